@@ -1,0 +1,92 @@
+// The frame every unit runs its effect in: skip while off, keep a dry copy, run the effect in
+// place, then crossfade dry to wet by the enable ramp.
+#pragma once
+
+#include "EnableRamp.h"
+
+#include <algorithm>
+#include <vector>
+
+class UnitFrame
+{
+public:
+    UnitFrame (double sampleRate, int maxBlockSize, int numChannels = 1)
+        : capacity (std::max (1, maxBlockSize))
+    {
+        enable.reset (sampleRate);
+        for (int c = 0; c < std::min (numChannels, 2); ++c)
+            dry[c].assign ((size_t) capacity, 0.0f);
+    }
+
+    void setEnabled (bool on)           { enable.setEnabled (on); }
+    bool isOff() const noexcept         { return enable.isOff(); }
+    const EnableRamp& getEnableRamp() const noexcept { return enable; }
+    void settleEnableRamp()             { enable.settle(); }
+    int getCapacity() const noexcept    { return capacity; }
+
+protected:
+    template <typename Effect>
+    void runMono (const float* in, float* out, int n, Effect&& effect)
+    {
+        n = std::min (n, capacity);
+        if (n <= 0)
+            return;
+
+        if (enable.isOff())
+        {
+            if (in != out)
+                std::copy (in, in + n, out);
+            return;
+        }
+
+        float* d = dry[0].data();
+        std::copy (in, in + n, d);
+        if (in != out)
+            std::copy (in, in + n, out);
+
+        effect (out, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float r = enable.next();
+            out[i] = (out[i] - d[i]) * r + d[i];
+        }
+    }
+
+    template <typename Effect>
+    void runStereo (const float* inL, const float* inR, float* outL, float* outR, int n, Effect&& effect)
+    {
+        n = std::min (n, capacity);
+        if (n <= 0)
+            return;
+
+        if (enable.isOff())
+        {
+            if (inL != outL) std::copy (inL, inL + n, outL);
+            if (inR != outR) std::copy (inR, inR + n, outR);
+            return;
+        }
+
+        float* dl = dry[0].data();
+        float* dr = dry[1].data();
+        std::copy (inL, inL + n, dl);
+        std::copy (inR, inR + n, dr);
+        if (inL != outL) std::copy (inL, inL + n, outL);
+        if (inR != outR) std::copy (inR, inR + n, outR);
+
+        effect (outL, outR, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float r = enable.next();
+            outL[i] = (outL[i] - dl[i]) * r + dl[i];
+            outR[i] = (outR[i] - dr[i]) * r + dr[i];
+        }
+    }
+
+    EnableRamp enable;
+
+private:
+    int capacity;
+    std::vector<float> dry[2];
+};

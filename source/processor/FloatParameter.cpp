@@ -1,0 +1,255 @@
+#include "FloatParameter.h"
+
+#include "GrainfoldProcessor.h"
+#include "engine/EffectEngine.h"
+
+#include <cmath>
+
+namespace
+{
+enum class TextKind { percent, onOff, tilt, cutoff, bits, rate, gain };
+enum class ParseKind { percent, onSwitch, bypassSwitch, tilt, cutoff, bits, rate, gain };
+
+struct Row
+{
+    const char* name;
+    float defaultValue;
+    TextKind text;
+    ParseKind parse;
+};
+
+constexpr Row table[FloatParameter::numParameters] = {
+    { "Compressor Amount",   0.5f,  TextKind::percent, ParseKind::percent },
+    { "Compressor Envelope", 0.5f,  TextKind::percent, ParseKind::percent },
+    { "Compressor Bypass",   1.0f,  TextKind::onOff,   ParseKind::onSwitch },
+    { "Distortion Drive",    0.05f, TextKind::percent, ParseKind::percent },
+    { "Distortion Color",    0.0f,  TextKind::percent, ParseKind::percent },
+    { "Distortion Bypass",   1.0f,  TextKind::onOff,   ParseKind::onSwitch },
+    { "Reverb Amount",       0.05f, TextKind::percent, ParseKind::percent },
+    { "Reverb Size",         0.5f,  TextKind::percent, ParseKind::percent },
+    { "Reverb Color",        0.5f,  TextKind::percent, ParseKind::percent },
+    { "Reverb Bypass",       1.0f,  TextKind::onOff,   ParseKind::onSwitch },
+    { "EQ Tilt",             0.5f,  TextKind::tilt,    ParseKind::tilt },
+    { "EQ Cutoff",           0.5f,  TextKind::cutoff,  ParseKind::cutoff },
+    { "EQ Bypass",           1.0f,  TextKind::onOff,   ParseKind::onSwitch },
+    { "Vinyl Dust",          0.25f, TextKind::percent, ParseKind::percent },
+    { "Vinyl Dust Rate",     0.25f, TextKind::percent, ParseKind::percent },
+    { "Vinyl Noise",         0.25f, TextKind::percent, ParseKind::percent },
+    { "Vinyl WOW",           0.0f,  TextKind::percent, ParseKind::percent },
+    { "Vinyl Record Age",    0.0f,  TextKind::percent, ParseKind::percent },
+    { "Vinyl Stereo",        1.0f,  TextKind::percent, ParseKind::percent },
+    { "Vinyl Bypass",        1.0f,  TextKind::onOff,   ParseKind::onSwitch },
+    { "Sampler Bits",        1.0f,  TextKind::bits,    ParseKind::bits },
+    { "Sampler Rate",        1.0f,  TextKind::rate,    ParseKind::rate },
+    { "Sampler Bypass",      1.0f,  TextKind::onOff,   ParseKind::onSwitch },
+    { "Master Mix",          1.0f,  TextKind::percent, ParseKind::percent },
+    { "Master Gain",         0.5f,  TextKind::gain,    ParseKind::gain },
+    { "Master Bypass",       1.0f,  TextKind::onOff,   ParseKind::bypassSwitch },
+};
+
+constexpr float cutoffMinHz = 100.0f;
+constexpr float cutoffMaxHz = 10000.0f;
+
+bool isValidIndex (int index) { return index >= 0 && index < FloatParameter::numParameters; }
+
+/** Removes every occurrence of each of the characters, then reads the leading number (0 if none). */
+float numberAfterStripping (const juce::String& text, const char* characters)
+{
+    return text.removeCharacters (characters).getFloatValue();
+}
+} // namespace
+
+juce::String FloatParameter::nameOf (int index)       { return isValidIndex (index) ? table[index].name : ""; }
+float FloatParameter::builtInDefaultOf (int index)    { return isValidIndex (index) ? table[index].defaultValue : 0.0f; }
+
+FloatParameter::FloatParameter (float defaultV, const juce::String& parameterName, int parameterIndex,
+                                GrainfoldProcessor* ownerProcessor)
+    : juce::AudioProcessorParameter (1),
+      defaultValue (defaultV),
+      value (defaultV),
+      index (parameterIndex),
+      name (parameterName),
+      owner (ownerProcessor)
+{
+}
+
+float FloatParameter::getValue() const            { return value.load(); }
+float FloatParameter::getDefaultValue() const     { return defaultValue.load(); }
+juce::String FloatParameter::getName (int) const  { return name; }
+juce::String FloatParameter::getLabel() const     { return {}; }
+
+void FloatParameter::setValue (float newValue)
+{
+    // A NaN changes nothing; anything else is kept inside the normalised range, so no value from a
+    // host, preset or typed text can drive a mapping outside what the engine is built for.
+    if (std::isnan (newValue))
+        return;
+
+    newValue = juce::jlimit (0.0f, 1.0f, newValue);
+    value.store (newValue);
+
+    if (owner != nullptr)
+        owner->parameterChanged (index, newValue);
+}
+
+float FloatParameter::normFromLogRange (float x, float min, float max)
+{
+    if (x <= 0.0f)
+        return 0.0f;
+
+    return (std::log (x) - std::log (min)) / (std::log (max) - std::log (min));
+}
+
+float FloatParameter::logRangeFromNorm (float t, float min, float max)
+{
+    return std::exp (std::log (min) + t * (std::log (max) - std::log (min)));
+}
+
+juce::String FloatParameter::getText (float v, int) const
+{
+    if (! isValidIndex (index))
+        return "NA";
+
+    switch (table[index].text)
+    {
+        case TextKind::percent: return juce::String ((int) (v * 100.0f)) + "%";
+        case TextKind::onOff:   return v < 0.5f ? "off" : "on";
+        case TextKind::tilt:    return juce::String (std::abs (24.0f * v - 12.0f), 1) + "dB";
+        case TextKind::cutoff:  return juce::String ((int) logRangeFromNorm (v, cutoffMinHz, cutoffMaxHz)) + "Hz";
+        case TextKind::bits:    return juce::String ((int) (20.0f * v + 4.0f)) + "bits";
+        case TextKind::rate:    return juce::String (0.9f * v + 0.1f, 3) + "x";
+        case TextKind::gain:    return juce::String (20.0f * std::log (v) / std::log (10.0f), 1) + " dB";
+    }
+
+    return "NA";
+}
+
+float FloatParameter::getValueForText (const juce::String& text) const
+{
+    if (! isValidIndex (index))
+        return 0.0f;
+
+    switch (table[index].parse)
+    {
+        case ParseKind::percent:
+            return juce::jlimit (0.0f, 100.0f, numberAfterStripping (text, "%")) / 100.0f;
+
+        case ParseKind::onSwitch:
+            return text.contains ("on") ? 1.0f : 0.0f;
+
+        case ParseKind::bypassSwitch:
+            return text.contains ("off") ? 0.0f : 1.0f;
+
+        case ParseKind::tilt:
+            return (numberAfterStripping (text, "dB") + 12.0f) / 24.0f;
+
+        case ParseKind::cutoff:
+            return normFromLogRange (numberAfterStripping (text, "Hz"), cutoffMinHz, cutoffMaxHz);
+
+        case ParseKind::bits:
+            return (juce::jlimit (4.0f, 24.0f, numberAfterStripping (text, "bits")) - 4.0f) / 20.0f;
+
+        case ParseKind::rate:
+            return (juce::jlimit (0.1f, 1.0f, numberAfterStripping (text, "x")) - 0.1f) / 0.9f;
+
+        case ParseKind::gain:
+            return (float) std::pow (10.0, juce::jlimit (-100.0f, 0.0f, numberAfterStripping (text, "dB")) / 20.0);
+    }
+
+    return 0.0f;
+}
+
+void FloatParameter::applyToEngine (EffectEngine& engine, int index, float v)
+{
+    const bool stereo = engine.isStereo();
+    const auto vd = (double) v;
+
+    // Writes the left unit, and the right one only when the engine runs two channels.
+    auto both = [stereo] (auto& left, auto& right, auto&& write)
+    {
+        write (left);
+        if (stereo)
+            write (right);
+    };
+
+    switch (index)
+    {
+        case compressorAmount:   engine.compressor.setAmount ((float) std::sqrt (vd)); break;
+        case compressorEnvelope: engine.compressor.setEnvelope (v); break;
+        case compressorBypass:   engine.setModuleEnabled (EffectEngine::compressorId, v > 0.5f); break;
+
+        case distortionDrive:    both (engine.distortionL, engine.distortionR, [v] (auto& u) { u.setDrive (v); }); break;
+        case distortionColor:
+        {
+            const auto color = (float) std::pow (vd, 1.2);
+            both (engine.distortionL, engine.distortionR, [color] (auto& u) { u.setColor (color); });
+            break;
+        }
+        case distortionBypass:   engine.setModuleEnabled (EffectEngine::distortionId, v > 0.5f); break;
+
+        case reverbAmount:
+        {
+            const auto amount = (float) (1.7 * vd);
+            both (engine.reverbL, engine.reverbR, [amount] (auto& u) { u.setAmount (amount); });
+            break;
+        }
+        case reverbSize:         both (engine.reverbL, engine.reverbR, [v] (auto& u) { u.setSize (v); }); break;
+        case reverbColor:        both (engine.reverbL, engine.reverbR, [v] (auto& u) { u.setColor (v); }); break;
+        case reverbBypass:       engine.setModuleEnabled (EffectEngine::reverbId, v > 0.5f); break;
+
+        case eqTilt:
+        {
+            const float tilt = 24.0f * v - 12.0f;
+            both (engine.tiltL, engine.tiltR, [tilt] (auto& u) { u.setTilt (tilt); });
+            break;
+        }
+        case eqCutoff:
+        {
+            const float hz = logRangeFromNorm (v, cutoffMinHz, cutoffMaxHz);
+            both (engine.tiltL, engine.tiltR, [hz] (auto& u) { u.setCutoff (hz); });
+            break;
+        }
+        case eqBypass:           engine.setModuleEnabled (EffectEngine::tiltId, v > 0.5f); break;
+
+        case vinylDust:
+        {
+            const auto dust = (float) std::pow (vd, 1.5);
+            both (engine.vinylL, engine.vinylR, [dust] (auto& u) { u.setDust (dust); });
+            break;
+        }
+        case vinylDustRate:      both (engine.vinylL, engine.vinylR, [v] (auto& u) { u.setDustRate (v); }); break;
+        case vinylNoise:
+        {
+            const auto noise = (float) std::pow ((double) (v * v), 1.5);
+            both (engine.vinylL, engine.vinylR, [noise] (auto& u) { u.setNoise (noise); });
+            break;
+        }
+        case vinylWow:
+        {
+            const float depth = v * v;
+            both (engine.wowL, engine.wowR, [depth] (auto& u) { u.setDepth (depth); });
+            break;
+        }
+        case vinylRecordAge:     both (engine.vinylL, engine.vinylR, [v] (auto& u) { u.setRecordAge (v); }); break;
+        case vinylStereo:        engine.setStereoWidth ((float) (0.5 * vd)); break;
+        case vinylBypass:        engine.setVinylEnabled (v > 0.5f); break;
+
+        case samplerBits:
+        {
+            const double levels = std::pow (2.0, (vd * 20.0 + 4.0) - 1.0);
+            both (engine.samplerL, engine.samplerR, [levels] (auto& u) { u.setLevels (levels); });
+            break;
+        }
+        case samplerRate:
+        {
+            const double rate = std::max (vd, 0.05);
+            both (engine.samplerL, engine.samplerR, [rate] (auto& u) { u.setRate (rate); });
+            break;
+        }
+        case samplerBypass:      engine.setModuleEnabled (EffectEngine::samplerId, v > 0.5f); break;
+
+        case masterMix:          engine.setMix (v); break;
+        case masterGain:         engine.setGain (v); break;
+        default:                 break; // master bypass acts on the processor, not the engine
+    }
+}

@@ -1,0 +1,102 @@
+// The product processor: owns the 26 parameters and the engine, and runs the audio path.
+#pragma once
+
+#include "FloatParameter.h"
+#include "VellumProcessor.h"
+#include "engine/EffectEngine.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class SharedData;
+namespace vellum { class VellumLookAndFeel; class PluginNotifications; }
+
+class GrainfoldProcessor : public VellumProcessor
+{
+public:
+    using ModuleOrder = std::array<int, EffectEngine::numModules>;
+
+    GrainfoldProcessor();
+    ~GrainfoldProcessor() override;
+
+    // juce::AudioProcessor
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    void reset() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** The AAX plug-in id of a main-bus layout: jcaa.. for Native, jyaa.. for AudioSuite. */
+    juce::int32 getPluginIDForMainBusConfig (const juce::AudioChannelSet& mainInputLayout,
+                                             const juce::AudioChannelSet& mainOutputLayout,
+                                             bool idForAudioSuite) const;
+   #if JUCE_MAJOR_VERSION == 7 && JUCE_BUILDNUMBER < 6 && JUCE_MINOR_VERSION == 0
+    juce::int32 getAAXPluginIDForMainBusConfig (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out,
+                                                bool audioSuite) const override
+    {
+        return getPluginIDForMainBusConfig (in, out, audioSuite);
+    }
+   #endif
+
+    // Parameters -----------------------------------------------------------------------------
+    FloatParameter* getParameterAt (int index) const { return parameters[(size_t) index]; }
+
+    /** Called by FloatParameter::setValue on any thread: marks the value for the audio thread. */
+    void parameterChanged (int index, float newValue);
+
+    // Module order: one atomic word, written by state, presets, clipboard, dragging and the
+    // randomizer, read by the audio thread once per block. -------------------------------------
+    ModuleOrder getModuleOrder() const noexcept;
+    /** Returns false, and keeps the current order, unless the order is a permutation of 0..5. */
+    bool setModuleOrder (const ModuleOrder& order) noexcept;
+    static bool isPermutation (const ModuleOrder& order) noexcept;
+
+    void setVinylEnvelope (bool on) noexcept { vinylEnvelope.store (on); }
+    bool getVinylEnvelope() const noexcept   { return vinylEnvelope.load(); }
+    bool allowModulesToMove = true;
+
+    /** For tests and the editor: the engine, null before the first prepare. */
+    const EffectEngine* getEngine() const noexcept { return engine.get(); }
+    bool isFullyBypassed() const noexcept { return fullyBypassed; }
+
+private:
+    void ensureEngine (int n);
+    void pushAllValuesToEngine();
+    void applyPendingChanges();
+    void processAudio (float* left, float* right, int n);
+
+    static juce::uint32 packOrder (const ModuleOrder&) noexcept;
+    static ModuleOrder unpackOrder (juce::uint32) noexcept;
+
+    std::array<FloatParameter*, FloatParameter::numParameters> parameters {};
+    std::atomic<juce::uint32> moduleOrderWord;
+    std::atomic<bool> vinylEnvelope { false };
+    std::atomic<juce::uint32> changedParameters { 0 };
+
+    std::unique_ptr<EffectEngine> engine;
+    ModuleOrder engineOrder {};
+    bool engineVinylEnvelope = false;
+
+    std::unique_ptr<vellum::PluginNotifications> notifications;
+    std::unique_ptr<vellum::VellumLookAndFeel> lookAndFeel;
+    std::shared_ptr<SharedData> sharedData;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrainfoldProcessor)
+};

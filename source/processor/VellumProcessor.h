@@ -1,0 +1,66 @@
+// The maker's processor base: the product name, the bus-layout rule, the master bypass crossfade,
+// the work and dry buffers, the option fields, the lock list, the preset name and the settings store.
+#pragma once
+
+#include "GainRamp.h"
+#include "ProductIdentity.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+class VellumProcessor : public virtual juce::AudioProcessor
+{
+public:
+    VellumProcessor();
+    ~VellumProcessor() override;
+
+    /** Requests the master bypass. Any thread: the audio thread owns the ramps and picks it up. */
+    virtual void setBypass (bool shouldBypass);
+    bool isBypassRequested() const noexcept { return bypassRequest.load(); }
+
+    const juce::String getName() const override;
+    bool hasEditor() const override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    static constexpr double bypassFadeMs = 25.0;
+
+    // Options (message thread; read at start-up, written by the options menu).
+    double windowScale = 1.0;
+    float brightness = 0.0f;
+    float contrast = 0.0f;
+    int guiRefreshMs = 55;
+    bool leftHandedMouse = false;
+    bool accelerateGui = false;
+
+    ProductIdentity identity;
+
+protected:
+    void resetBypassRamps (double rate, double ms);
+
+    /** Audio thread (or suspended): takes over a pending bypass request, restarting the ramps of
+        the new direction. With restartRamps false the request is taken over as it stands. */
+    void takeBypassRequest (bool restartRamps);
+
+    /** Runs the crossfade between the processed channels and dryBuffer; see processAudio. */
+    void crossfadeWithDry (float* const* wet, int n);
+
+    bool bypassed = false;
+    bool fullyBypassed = false;
+
+    juce::String presetName;
+    juce::StringArray parameterLockList;
+    juce::String parameterLockText;
+    juce::CriticalSection presetAndLockGuard;
+
+    double sampleRate = 44100.0;
+    int blockSize = 256;
+    juce::AudioBuffer<float> workBuffer;
+    juce::AudioBuffer<float> dryBuffer;
+
+private:
+    GainRamp wetIn, dryIn, wetOut, dryOut;
+    std::atomic<bool> bypassRequest { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellumProcessor)
+};
