@@ -36,8 +36,8 @@ void VellumButton::setButtonImages (juce::Image normalToUse, juce::Image downToU
     imageHeight = normal.isValid() ? normal.getHeight() : 0;
 }
 
-void VellumButton::setup (juce::AudioProcessorParameter* parameterToUse, juce::Image normalImage,
-                          juce::Image downImage, int x, int y)
+void VellumButton::setup (juce::AudioProcessorParameter* parameterToUse, juce::Image normalToUse,
+                          juce::Image downToUse, int x, int y)
 {
     setBounds (x, y, initialSize, initialSize);
     setButtonImages (std::move (normalToUse), std::move (downToUse));
