@@ -24,7 +24,8 @@ public:
 
     /** Schedules the closing fade after `ms`; starting it again restarts the delay. */
     void closeAfter (int ms) { startTimer (ms); }
-    bool isClosePending() const noexcept { return isTimerRunning(); }
+    /** The pending close delay in milliseconds, or 0 when no close is pending. */
+    int getCloseDelay() const noexcept { return isTimerRunning() ? getTimerInterval() : 0; }
 
     void paint (juce::Graphics&) override;
 
@@ -60,7 +61,8 @@ public:
     void fadeOutBubble();
 
     void closeAfter (int ms) { startTimer (ms); }
-    bool isClosePending() const noexcept { return isTimerRunning(); }
+    /** The pending close delay in milliseconds, or 0 when no close is pending. */
+    int getCloseDelay() const noexcept { return isTimerRunning() ? getTimerInterval() : 0; }
 
     juce::TextEditor& getEditor() noexcept { return editor; }
 
