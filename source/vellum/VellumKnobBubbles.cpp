@@ -30,14 +30,17 @@ void fadeIn (juce::Component& bubble, juce::ComponentAnimator& animator, float o
 }
 
 // Fade-out leaves a snapshot fading in place and hides the bubble at once; the animator gives the
-// bubble alpha 0 when the fade ends. A bubble that is not on screen gets no fade, so it is made
-// transparent here, or the next fade-in would never show it again.
+// bubble alpha 0 when the fade ends. Off screen there is no fade, so the bubble is made transparent
+// here, or the next fade-in (which starts only from alpha 0) would never show it again. A fade-in
+// still running is ended first, or it would raise the hidden bubble's alpha afterwards.
 void fadeOut (juce::Component& bubble, juce::ComponentAnimator& animator, int ms)
 {
-    if (bubble.getAlpha() <= 0.0f)
+    if (bubble.getAlpha() <= 0.0f && ! bubble.isVisible())
         return;
 
-    if (bubble.isShowing())
+    animator.cancelAnimation (&bubble, false);
+
+    if (bubble.isShowing() && bubble.getAlpha() > 0.0f)
         animator.animateComponent (&bubble, bubble.getBounds(), 0.0f, ms, true, 1.0, 1.0);
     else
         bubble.setAlpha (0.0f);
