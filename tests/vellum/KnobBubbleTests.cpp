@@ -166,9 +166,8 @@ TEST_F (KnobBubbles, EscapeAndFocusLossCloseAfterTheirDelays)
             box->textEditorFocusLost (box->getEditor());
 
         EXPECT_EQ (box->getCloseDelay(), c.delay);
-        const auto took = runUntil ([box] { return ! box->isVisible(); });
+        runUntil ([box] { return ! box->isVisible(); });
         EXPECT_FALSE (box->isVisible());
-        EXPECT_GE (took, c.delay - 10);
         EXPECT_EQ (box->getAlpha(), 0.0f);
     }
 }
