@@ -215,6 +215,7 @@ TEST_F (PushButton, ClicksOnPressAndShowsTheDownImageUntil80msAfterRelease)
     button.mouseUp (mouseAt (button, { 5, 5 }, 0, { 5, 5 }));
     EXPECT_EQ (clicks.clicks, 1);
     EXPECT_EQ (paintedCentre (button), onColour) << "still down right after the release";
+    EXPECT_EQ (button.getPendingReleaseDelay(), 80);
 
     runUntil ([this] { return ! button.getToggleState(); });
     EXPECT_FALSE (button.getToggleState());
