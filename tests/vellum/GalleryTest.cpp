@@ -51,6 +51,7 @@ void paintChild (juce::Graphics& g, juce::Component& c, juce::Point<int> at)
 {
     juce::Graphics::ScopedSaveState s (g);
     g.setOrigin (at);
+    g.reduceClipRegion (c.getLocalBounds());
     c.paintEntireComponent (g, true);
 }
 
@@ -231,6 +232,7 @@ void drawSheet (juce::Graphics& g, SharedData& skin, VellumLookAndFeel& lf)
         overlay.dots = "..";
         juce::Graphics::ScopedSaveState s (g);
         g.addTransform (juce::AffineTransform::scale (0.3f).translated (440, 60));
+        g.reduceClipRegion (0, 0, 900, 445); // a window clips its children; here nothing else would
         g.drawImage (skin.getImage (SharedData::background), R (0, 0, 900, 445));
         overlay.paintEntireComponent (g, true);
     }
