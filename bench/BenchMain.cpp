@@ -1,4 +1,3 @@
-// One main for every benchmark file.
 #include <benchmark/benchmark.h>
 
 BENCHMARK_MAIN();
