@@ -150,7 +150,7 @@ TEST_F (Switch, RightClickAndCtrlClickOpenTheLockMenuWithoutSwitching)
 TEST_F (Switch, LockMenuAndPadlock)
 {
     button.showLockMenu();
-    EXPECT_EQ (describeMenu (button.getLockMenu()).joinIntoString ("|"), "1:Lock|-|3:Lock All|4:Unlock All");
+    EXPECT_EQ (describeMenu (button.getLockMenu()).joinIntoString ("|"), "1:Lock (icon)|-|3:Lock All|4:Unlock All");
 
     auto& icon = button.getLockIcon();
     EXPECT_EQ (icon.getParentComponent(), &parent);
@@ -162,7 +162,7 @@ TEST_F (Switch, LockMenuAndPadlock)
     EXPECT_TRUE (button.locked);
     EXPECT_TRUE (icon.isVisible());
     button.showLockMenu();
-    EXPECT_EQ (describeMenu (button.getLockMenu()).joinIntoString ("|"), "2:Unlock|-|3:Lock All|4:Unlock All");
+    EXPECT_EQ (describeMenu (button.getLockMenu()).joinIntoString ("|"), "2:Unlock (icon)|-|3:Lock All|4:Unlock All");
 
     button.setVisible (false);
     EXPECT_FALSE (icon.isVisible());

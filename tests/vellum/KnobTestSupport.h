@@ -166,7 +166,8 @@ inline bool dismissMenus()
     return wasOpen;
 }
 
-/** The menu's items, depth first, as "id:text" (sub-menus as ">text", separators as "-"). */
+/** The menu's items, depth first, as "id:text" (ticked "*", with an icon " (icon)"; sub-menus as
+    ">text", separators as "-"). */
 inline juce::StringArray describeMenu (const juce::PopupMenu& menu)
 {
     juce::StringArray out;
@@ -182,7 +183,8 @@ inline juce::StringArray describeMenu (const juce::PopupMenu& menu)
                 out.add ("  " + line);
         }
         else
-            out.add (juce::String (item.itemID) + ":" + item.text + (item.isTicked ? "*" : ""));
+            out.add (juce::String (item.itemID) + ":" + item.text + (item.isTicked ? "*" : "")
+                     + (item.image != nullptr ? " (icon)" : ""));
     }
     return out;
 }

@@ -226,7 +226,7 @@ TEST_F (BoundKnob, LockMenuOffersLockOrUnlockAndSendsItsMessages)
 {
     knob.showPopupMenu();
     EXPECT_EQ (describeMenu (knob.getContextMenu()).joinIntoString ("|"),
-               "8:Edit Value|-|>Parameter Lock|  1:Lock|  -|  3:Lock All|  4:Unlock All");
+               "8:Edit Value|-|>Parameter Lock|  1:Lock (icon)|  -|  3:Lock All|  4:Unlock All");
 
     knob.menuItemChosen (vellum::ParameterLock::lockItem);
     EXPECT_TRUE (knob.locked);
@@ -235,7 +235,7 @@ TEST_F (BoundKnob, LockMenuOffersLockOrUnlockAndSendsItsMessages)
 
     knob.showPopupMenu();
     EXPECT_EQ (describeMenu (knob.getContextMenu()).joinIntoString ("|"),
-               "8:Edit Value|-|>Parameter Lock|  2:Unlock|  -|  3:Lock All|  4:Unlock All");
+               "8:Edit Value|-|>Parameter Lock|  2:Unlock (icon)|  -|  3:Lock All|  4:Unlock All");
 
     knob.menuItemChosen (vellum::ParameterLock::unlockItem);
     EXPECT_FALSE (knob.locked);
@@ -262,6 +262,7 @@ TEST_F (BoundKnob, PadlockSitsInTheParentAndFollowsVisibility)
     auto& icon = knob.getLockIcon();
     EXPECT_EQ (icon.getParentComponent(), &parent);
     EXPECT_EQ (icon.getBounds(), juce::Rectangle<int> (22, 32, 13, 13));
+    EXPECT_EQ (icon.getImage().getBounds(), juce::Rectangle<int> (64, 64)) << "the embedded padlock, drawn scaled down";
     EXPECT_FALSE (interceptsClicks (icon));
     EXPECT_FALSE (icon.isVisible());
 
