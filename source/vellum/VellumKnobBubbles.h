@@ -7,19 +7,16 @@
 
 namespace vellum
 {
-class VellumKnob::VellumBubbleKnob : public juce::Component,
-                                     private juce::Timer
+/** What both bubbles share: the fades, and the close that a timer schedules. */
+class FadingBubble : public juce::Component,
+                     private juce::Timer
 {
 public:
     static constexpr int fadeMs = 300;
 
-    explicit VellumBubbleKnob (VellumKnob& owner);
-
-    /** Ends a running fade at its end state, stores the text and places the bubble under the knob. */
-    void setText (const juce::String& newText);
-    const juce::String& getText() const noexcept { return text; }
-
+    /** Fades in to `opacity`, in place; acts only on a fully transparent bubble. */
     void fadeInBubble();
+    /** Hides the bubble at once, a snapshot of it fading out in its place when it is on screen. */
     void fadeOutBubble();
 
     /** Schedules the closing fade after `ms`; starting it again restarts the delay. */
@@ -27,24 +24,43 @@ public:
     /** The pending close delay in milliseconds, or 0 when no close is pending. */
     int getCloseDelay() const noexcept { return isTimerRunning() ? getTimerInterval() : 0; }
 
-    void paint (juce::Graphics&) override;
+protected:
+    FadingBubble (VellumKnob& owner, float opacity);
+
+    /** Fills and outlines the rounded bubble in the knob's bubble colours. */
+    void paintFrame (juce::Graphics&) const;
+    /** The bubble's place under the knob for a width, with the knob's offsets. */
+    juce::Point<int> placeUnderKnob (int xShift) const;
+
+    VellumKnob& owner;
+    juce::ComponentAnimator animator;
 
 private:
     void timerCallback() override;
 
-    VellumKnob& owner;
-    juce::Font font;
-    juce::String text;
-    float opacity;
-    juce::ComponentAnimator animator;
+    const float opacity;
 };
 
-class VellumKnob::VellumBubbleEditValueKnob : public juce::Component,
-                                              private juce::Timer,
+class VellumKnob::VellumBubbleKnob : public FadingBubble
+{
+public:
+    explicit VellumBubbleKnob (VellumKnob& owner);
+
+    /** Ends a running fade at its end state, stores the text and places the bubble under the knob. */
+    void setText (const juce::String& newText);
+    const juce::String& getText() const noexcept { return text; }
+
+    void paint (juce::Graphics&) override;
+
+private:
+    juce::Font font;
+    juce::String text;
+};
+
+class VellumKnob::VellumBubbleEditValueKnob : public FadingBubble,
                                               private juce::TextEditor::Listener
 {
 public:
-    static constexpr int fadeMs = 300;
     static constexpr int minimumWidth = 50;
     static constexpr int height = 28;
     static constexpr int maximumTextLength = 12;
@@ -57,13 +73,6 @@ public:
     void setText (const juce::String& newText);
     void focusEditor();
 
-    void fadeInBubble();
-    void fadeOutBubble();
-
-    void closeAfter (int ms) { startTimer (ms); }
-    /** The pending close delay in milliseconds, or 0 when no close is pending. */
-    int getCloseDelay() const noexcept { return isTimerRunning() ? getTimerInterval() : 0; }
-
     juce::TextEditor& getEditor() noexcept { return editor; }
 
     void paint (juce::Graphics&) override;
@@ -74,11 +83,6 @@ public:
     void textEditorFocusLost (juce::TextEditor&) override;
 
 private:
-    void timerCallback() override;
-
-    VellumKnob& owner;
     juce::TextEditor editor;
-    float opacity;
-    juce::ComponentAnimator animator;
 };
 } // namespace vellum
