@@ -709,8 +709,13 @@ TEST (ClapGui, EditorNeedsTheHostsTimers)
 }
 
 #if GRAINFOLD_CLAP_TEST_X11
+// Like a DAW, the host owns the process's X error handling (a plug-in never installs its own).
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
+
 TEST (ClapGui, EmbedsTheEditorInAHostWindow)
 {
+    XInitThreads();
+    XSetErrorHandler (ignoreXError);
     Display* display = std::getenv ("DISPLAY") != nullptr ? XOpenDisplay (nullptr) : nullptr;
     if (display == nullptr)
         GTEST_SKIP() << "no X display";
