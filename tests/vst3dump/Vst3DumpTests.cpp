@@ -4,6 +4,7 @@
 #pragma GCC diagnostic ignored "-Wshadow"
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
 #pragma GCC diagnostic pop
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -84,25 +86,41 @@ public:
     uint32 PLUGIN_API addRef() override { return 1; }
     uint32 PLUGIN_API release() override { return 1; }
 
-    tresult PLUGIN_API read (void*, int32, int32* numBytesRead) override
+    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
     {
+        const auto n = std::min<size_t> ((size_t) std::max (numBytes, 0), bytes.size() - position);
+        std::memcpy (buffer, bytes.data() + position, n);
+        position += n;
         if (numBytesRead != nullptr)
-            *numBytesRead = 0;
-        return kResultFalse;
+            *numBytesRead = (int32) n;
+        return kResultOk;
     }
 
     tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
     {
-        bytes.append (static_cast<const char*> (buffer), (size_t) numBytes);
+        bytes.replace (position, std::min (bytes.size() - position, (size_t) numBytes),
+                       static_cast<const char*> (buffer), (size_t) numBytes);
+        position += (size_t) numBytes;
         if (numBytesWritten != nullptr)
             *numBytesWritten = numBytes;
         return kResultOk;
     }
 
-    tresult PLUGIN_API seek (int64, int32, int64*) override { return kNotImplemented; }
-    tresult PLUGIN_API tell (int64* pos) override { *pos = (int64) bytes.size(); return kResultOk; }
+    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
+    {
+        const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? (int64) position : (int64) bytes.size();
+        if (base + pos < 0 || base + pos > (int64) bytes.size())
+            return kResultFalse;
+        position = (size_t) (base + pos);
+        if (result != nullptr)
+            *result = (int64) position;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API tell (int64* pos) override { *pos = (int64) position; return kResultOk; }
 
     std::string bytes;
+    size_t position = 0;
 };
 
 class Vst3Module : public ::testing::Test
@@ -269,6 +287,71 @@ TEST_F (Vst3Module, JucesClassesAreCreatedThroughOurFactory)
     void* obj = reinterpret_cast<void*> (1);
     EXPECT_NE (factory->createInstance (unknownClass, FUnknown_iid, &obj), kResultOk);
     EXPECT_EQ (obj, nullptr);
+}
+
+uint32_t bigEndianAt (const std::string& b, size_t at)
+{
+    return (uint32_t) (unsigned char) b[at] << 24 | (uint32_t) (unsigned char) b[at + 1] << 16
+           | (uint32_t) (unsigned char) b[at + 2] << 8 | (uint32_t) (unsigned char) b[at + 3];
+}
+
+TEST_F (Vst3Module, ComponentStateIsFramedAsTheEarlierPluginsBank)
+{
+    auto makeComponent = [this]
+    {
+        PClassInfo2 info {};
+        EXPECT_EQ (factory3->getClassInfo2 (0, &info), kResultOk);
+        void* obj = nullptr;
+        EXPECT_EQ (factory->createInstance (info.cid, Vst::IComponent_iid, &obj), kResultOk);
+        auto* component = static_cast<Vst::IComponent*> (obj);
+        if (component != nullptr)
+            EXPECT_EQ (component->initialize (nullptr), kResultOk);
+        return component;
+    };
+
+    auto* first = makeComponent();
+    ASSERT_NE (first, nullptr);
+    MemoryStream saved;
+    ASSERT_EQ (first->getState (&saved), kResultOk);
+    const auto& b = saved.bytes;
+    ASSERT_GT (b.size(), 176u);
+
+    const auto chunkSize = (uint32_t) (b.size() - 176);
+    std::printf ("state: %zu bytes, '%.4s' %u %u %u | '%.4s' %u '%.4s' %u %08X %08X | chunk %u bytes '%.4s'\n",
+                 b.size(), b.data(), bigEndianAt (b, 4), bigEndianAt (b, 8), bigEndianAt (b, 12), b.data() + 16,
+                 bigEndianAt (b, 20), b.data() + 24, bigEndianAt (b, 28), bigEndianAt (b, 32), bigEndianAt (b, 36),
+                 bigEndianAt (b, 172), b.data() + 176);
+
+    EXPECT_EQ (b.substr (0, 4), "VstW");
+    EXPECT_EQ (bigEndianAt (b, 4), 8u);
+    EXPECT_EQ (bigEndianAt (b, 8), 1u);
+    EXPECT_EQ (bigEndianAt (b, 12), 0u) << "the wrapper's bypass is off";
+    EXPECT_EQ (b.substr (16, 4), "CcnK");
+    EXPECT_EQ (bigEndianAt (b, 20), chunkSize + 152);
+    EXPECT_EQ (b.substr (24, 4), "FBCh");
+    EXPECT_EQ (bigEndianAt (b, 28), 2u);
+    EXPECT_EQ (b.substr (32, 4), "Grfd");
+    EXPECT_EQ (bigEndianAt (b, 36), 0x10602u);
+    for (size_t i = 40; i < 172; ++i)
+        ASSERT_EQ (b[i], 0) << "byte " << i;
+    EXPECT_EQ (bigEndianAt (b, 172), chunkSize);
+    EXPECT_EQ (b.substr (176, 4), "VC2!") << "the processor's own state follows unchanged";
+    EXPECT_NE (b.find ("Grainfold_SETTINGS", 176), std::string::npos);
+
+    // Round trip into a fresh component.
+    auto* second = makeComponent();
+    ASSERT_NE (second, nullptr);
+    saved.position = 0;
+    ASSERT_EQ (second->setState (&saved), kResultOk);
+    MemoryStream again;
+    ASSERT_EQ (second->getState (&again), kResultOk);
+    EXPECT_EQ (again.bytes, b);
+
+    for (auto* c : { first, second })
+    {
+        c->terminate();
+        c->release();
+    }
 }
 
 TEST_F (Vst3Module, TheSameFactoryWhileReferenced)
