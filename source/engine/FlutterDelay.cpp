@@ -5,6 +5,7 @@
 
 FlutterDelay::FlutterDelay()
 {
+    amountRamp.setTarget (1.0f);
     setDepth (0.5f);
     setRate (2.0f);
 }

@@ -30,6 +30,7 @@ public:
     float getLevels() const noexcept    { return levels; }
     float getLevelStep() const noexcept { return levelStep; }
     float getHoldRate() const noexcept  { return holdRate; }
+    float getHeldValue() const noexcept { return heldValue; }
     const OnePoleFilter& getPreFilter() const noexcept  { return preFilter; }
     const OnePoleFilter& getPostFilter() const noexcept { return postFilter; }
 
