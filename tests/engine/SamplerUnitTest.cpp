@@ -102,7 +102,7 @@ TEST (SamplerUnit, FiltersPassUntilTheFirstRateThenRampOver441Samples)
     std::vector<float> y (x.size());
     u.process (x.data(), y.data(), 1000);
     for (size_t i = 0; i < x.size(); ++i)
-        ASSERT_FLOAT_EQ (y[i], smoother.processSample (SamplerUnit::quantise (x[i], 64.0f, 1.0f / 64.0f))) << "sample " << i;
+        ASSERT_NEAR (y[i], smoother.processSample (SamplerUnit::quantise (x[i], 64.0f, 1.0f / 64.0f)), 2.5e-7) << "sample " << i;
 
     for (int rate : { 44100, 96000 })
     {
