@@ -1,0 +1,66 @@
+// Shared main of the JUCE test binaries: starts JUCE's message system on this thread and runs
+// every test against a temporary settings root (see TestEnvironment.h).
+#include "TestEnvironment.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+juce::File& rootFolder()
+{
+    static juce::File root;
+    return root;
+}
+
+// The maker-wide document with notifications switched off, in the settings files' own format.
+void writeMakerSettings()
+{
+    auto file = testenv::makerSettingsFile();
+    file.getParentDirectory().createDirectory();
+
+    juce::XmlElement settings ("MORROWTONE_GLOBAL_SETTINGS");
+    settings.setAttribute (juce::Identifier ("MW-pn1"), 0);
+    settings.writeTo (file, {});
+}
+
+struct TemporarySettingsRoot
+{
+    TemporarySettingsRoot()
+    {
+        rootFolder() = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getNonexistentChildFile ("grainfold-tests-", {}, false);
+        rootFolder().createDirectory();
+        ::setenv ("MORROWTONE_DOCUMENTS", rootFolder().getFullPathName().toRawUTF8(), 1);
+        writeMakerSettings();
+    }
+
+    ~TemporarySettingsRoot()
+    {
+        rootFolder().deleteRecursively();
+    }
+};
+} // namespace
+
+juce::File testenv::documentsRoot()     { return rootFolder(); }
+juce::File testenv::makerSettingsFile() { return rootFolder().getChildFile ("Morrowtone/Settings/Morrowtone.mws"); }
+
+void testenv::resetSettingsRoot()
+{
+    rootFolder().getChildFile ("Morrowtone").deleteRecursively();
+    writeMakerSettings();
+}
+
+int main (int argc, char** argv)
+{
+    testing::InitGoogleTest (&argc, argv);
+
+    TemporarySettingsRoot settingsRoot;
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    return RUN_ALL_TESTS();
+}
