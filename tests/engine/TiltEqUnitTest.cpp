@@ -1,4 +1,5 @@
 #include "DspTestHelpers.h"
+#include "NoiseRun.h"
 
 #include "engine/TiltEqUnit.h"
 #include "engine/UniformRandom.h"
@@ -119,16 +120,7 @@ TEST (TiltEqUnit, StaysFiniteAndBoundedFromLowToHighSampleRates)
             for (float tilt : { -12.0f, 12.0f })
             {
                 auto u = makeRunningTilt (rate, tilt, cutoff);
-                UniformRandom random (99);
-                std::vector<float> x (4096);
-                float peak = 0.0f;
-                for (int done = 0; done < rate * 2; done += 4096)
-                {
-                    random.fill (x.data(), 4096);
-                    u.process (x.data(), x.data(), 4096);
-                    for (float v : x)
-                        peak = std::isfinite (v) ? std::max (peak, std::abs (v)) : INFINITY;
-                }
+                const float peak = noiseRunPeak ([&u] (float* x, int n) { u.process (x, x, n); }, rate * 2, 99, 4096);
                 EXPECT_LT (peak, 8.0f) << rate << " Hz, cutoff " << cutoff << " Hz, tilt " << tilt << " dB";
             }
 }

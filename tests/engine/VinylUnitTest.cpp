@@ -1,4 +1,5 @@
 #include "DspTestHelpers.h"
+#include "NoiseRun.h"
 
 #include "engine/CrackleGenerator.h"
 #include "engine/LcgRandom.h"
@@ -174,16 +175,7 @@ TEST (VinylUnit, StaysFiniteAtUnsupportedLowRatesWithADefaultRecordAge)
     for (int rate : { 16000, 22050, 32000 })
     {
         auto u = makeRunningVinyl (rate, 1.0f, 1.0f, false);
-        UniformRandom random (4);
-        std::vector<float> x (1024);
-        float peak = 0.0f;
-        for (int done = 0; done < rate * 2; done += 1024)
-        {
-            random.fill (x.data(), 1024);
-            u.process (x.data(), x.data(), 1024);
-            for (float v : x)
-                peak = std::isfinite (v) ? std::max (peak, std::abs (v)) : INFINITY;
-        }
+        const float peak = noiseRunPeak ([&u] (float* x, int n) { u.process (x, x, n); }, rate * 2, 4);
         EXPECT_LT (peak, 8.0f) << rate << " Hz";
     }
 }
