@@ -1,10 +1,12 @@
 // Cost of the tilt, vinyl, wow and sampler units, and of the whole engine with all six modules on:
-// one second of 48 kHz stereo in blocks of 512 per iteration. "core%" is the share of one core.
+// one second of 48 kHz stereo in blocks of 512 per iteration, so the time of one iteration divided
+// by 10 ms is the share of one core in percent.
 // "moving" sets every parameter to a new random value before every block.
 #include "engine/EffectEngine.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -24,28 +26,29 @@ struct FlushDenormals
     unsigned int saved;
 };
 
+/** A second of noise made once, so the generator's cost stays out of the figures. */
 struct Signal
 {
-    std::vector<float> left = std::vector<float> (block), right = std::vector<float> (block);
-    std::mt19937 rng { 1 };
-    std::uniform_real_distribution<float> dist { -0.25f, 0.25f };
+    Signal()
+    {
+        std::mt19937 rng { 1 };
+        std::uniform_real_distribution<float> dist { -0.25f, 0.25f };
+        for (auto* v : { &sourceL, &sourceR })
+            for (auto& x : *v)
+                x = dist (rng);
+    }
 
     void fill()
     {
-        for (int i = 0; i < block; ++i)
-        {
-            left[(size_t) i] = dist (rng);
-            right[(size_t) i] = dist (rng);
-        }
+        std::copy (sourceL.begin() + offset, sourceL.begin() + offset + block, left.begin());
+        std::copy (sourceR.begin() + offset, sourceR.begin() + offset + block, right.begin());
+        offset = (offset + block) % (rate - block);
     }
-};
 
-void reportCore (benchmark::State& state)
-{
-    // seconds per iteration (one second of audio) x 100 = percent of one core
-    state.counters["core%"] = benchmark::Counter (0.01, benchmark::Counter::kIsIterationInvariantRate
-                                                        | benchmark::Counter::kInvert);
-}
+    std::vector<float> sourceL = std::vector<float> (rate), sourceR = std::vector<float> (rate);
+    std::vector<float> left = std::vector<float> (block), right = std::vector<float> (block);
+    int offset = 0;
+};
 
 /** Runs a pair of units (left, right) the way the engine runs them. */
 template <typename Unit, typename Automate>
@@ -74,7 +77,6 @@ void runPair (benchmark::State& state, Unit& l, Unit& r, bool moving, Automate&&
             benchmark::DoNotOptimize (s.left.data());
             benchmark::DoNotOptimize (s.right.data());
         }
-    reportCore (state);
 }
 
 void BM_Tilt (benchmark::State& state)
@@ -173,7 +175,6 @@ void BM_EngineAllSixOn (benchmark::State& state)
             engine.processStereo (s.left.data(), s.right.data(), s.left.data(), s.right.data(), block);
             benchmark::DoNotOptimize (s.left.data());
         }
-    reportCore (state);
 }
 } // namespace
 

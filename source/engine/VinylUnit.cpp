@@ -85,6 +85,26 @@ float VinylUnit::dustSample (float c1, float c2, float c3, float r) noexcept
     return std::clamp (((c1 * 0.2f + c2) + c3 * 0.02f + r * 0.03f) * dustDrive, -dustLimit, dustLimit);
 }
 
+void VinylUnit::applyRecordAge (float* x, int n)
+{
+    const bool ramping = ageLowPass.frequencyRamp.isRamping() || ageHighPass.frequencyRamp.isRamping()
+                      || agePeakLow.frequencyRamp.isRamping() || agePeakLow.gainRamp.isRamping()
+                      || agePeakHigh.frequencyRamp.isRamping() || agePeakHigh.gainRamp.isRamping();
+
+    if (ramping)
+    {
+        ageLowPass.process (x, x, n);
+        ageHighPass.process (x, x, n);
+        agePeakLow.process (x, x, n);
+        agePeakHigh.process (x, x, n);
+        return;
+    }
+
+    // The same cascade, one sample through all four at a time: the filters' recursions overlap.
+    for (int i = 0; i < n; ++i)
+        x[i] = agePeakHigh.processSample (agePeakLow.processSample (ageHighPass.processSample (ageLowPass.processSample (x[i]))));
+}
+
 void VinylUnit::process (const float* in, float* out, int n)
 {
     runMono (in, out, n, [this] (float* x, int count)
@@ -121,10 +141,7 @@ void VinylUnit::process (const float* in, float* out, int n)
             x[i] = hiss * noiseLevel + x[i] + d * dustLevel;
         }
 
-        ageLowPass.process (x, x, count);
-        ageHighPass.process (x, x, count);
-        agePeakLow.process (x, x, count);
-        agePeakHigh.process (x, x, count);
+        applyRecordAge (x, count);
 
         for (int i = 0; i < count; ++i)
         {

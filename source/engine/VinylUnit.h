@@ -50,6 +50,8 @@ public:
     static constexpr float noiseScale = 0.6f;
 
 private:
+    void applyRecordAge (float* x, int n);
+
     int sampleRate;
     CrackleGenerator crackle1, crackle2, crackle3;
     RumbleSource rumble;
