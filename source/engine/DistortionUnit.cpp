@@ -60,14 +60,12 @@ void DistortionUnit::driveStep (float d)
     driveDb = 30.0f * s + 5.0f;
     wet = std::max (0.0f, std::min (s / 0.04f, 1.0f));
     driveTrim = -2.0f * s;
-    updateShaper();
 }
 
 void DistortionUnit::colorStep (float c)
 {
     colorTrim = 3.5f * c - 1.0f;
     asymmetry = 0.75f * c;
-    updateShaper();
 }
 
 void DistortionUnit::process (const float* in, float* out, int n)
@@ -79,10 +77,14 @@ void DistortionUnit::process (const float* in, float* out, int n)
 
         for (int i = 0; i < len; ++i)
         {
-            if (driveRamp.isRamping())
+            // The shaper depends only on the derived values, so one update serves both steps.
+            const bool driveMoves = driveRamp.isRamping(), colorMoves = colorRamp.isRamping();
+            if (driveMoves)
                 driveStep (driveRamp.next());
-            if (colorRamp.isRamping())
+            if (colorMoves)
                 colorStep (colorRamp.next());
+            if (driveMoves || colorMoves)
+                updateShaper();
 
             const float v = s[i];
             const float y = v > 0.0f ? std::tanh (positiveDrive * v) * positiveScale

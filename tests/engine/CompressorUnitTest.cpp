@@ -170,11 +170,12 @@ TEST (CompressorUnit, AttackFollowsTheEnvelopeAndReleaseReturnsToNoReduction)
     EXPECT_LT (released1, 0.3) << "reduction (dB) one second after the burst";
 }
 
-TEST (CompressorUnit, LowSampleRatesStayFiniteWithTheFixedSideChainShelf)
+TEST (CompressorUnit, LowSampleRatesKeepTheSideChainSane)
 {
     ScopedFlushDenormals ftz;
 
-    // The 10 kHz side-chain shelf sits above Nyquist here; the gain must stay sane.
+    // The 10 kHz side-chain shelf sits at or above Nyquist here. A side chain that blew up would
+    // read as silence: loud noise would get the quiet gain (x2.7) instead of being pulled down.
     for (int sr : { 8000, 11025, 12000, 16000 })
     {
         SettledCompressor c (std::sqrt (0.5f), 0.5f, sr);
@@ -182,8 +183,13 @@ TEST (CompressorUnit, LowSampleRatesStayFiniteWithTheFixedSideChainShelf)
         UniformRandom r (5);
         r.fill (x.data(), sr);
         const auto y = c.render (x);
-        for (size_t i = 0; i < y.size(); ++i)
-            ASSERT_TRUE (std::isfinite (y[i]) && std::abs (y[i]) < 10.0f) << sr << " Hz sample " << i << " " << y[i];
-        EXPECT_GT (c.unit.getParallelMix(), 0.0f);
+        double in = 0, out = 0;
+        for (size_t i = y.size() / 2; i < y.size(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (y[i])) << sr << " Hz sample " << i;
+            in += (double) x[i] * x[i];
+            out += (double) y[i] * y[i];
+        }
+        EXPECT_LT (std::sqrt (out / in), 1.0) << sr << " Hz: gain on full-scale noise";
     }
 }
