@@ -35,7 +35,7 @@ bool isSwitchedOn (ProductIdentity& settings)
     if (! file.existsAsFile() || file.getSize() > maxSettingsBytes)
         return true;
 
-    const auto document = parseOuterElement (file.loadFileAsString(), maxSettingsBytes);
+    const auto document = parseGuardedXml (file.loadFileAsString(), maxSettingsBytes, 1);
     return document == nullptr || document->getBoolAttribute ("MW-pn1", true);
 }
 

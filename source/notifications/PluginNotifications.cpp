@@ -19,6 +19,9 @@ constexpr ScrambledText versionAttribute ("version");
 constexpr ScrambledText kindAttribute ("cls");
 constexpr ScrambledText unreadMarker ("notify");
 
+// The document is one element; the server may add children, which are ignored, but nothing deeper.
+constexpr int maxDocumentDepth = 8;
+
 // Base address of the notification server, a build setting.
 constexpr ScrambledText builtInServer (GRAINFOLD_NOTIFICATION_SERVER);
 
@@ -219,7 +222,7 @@ void PluginNotifications::applyDocument (const juce::String& text)
     juce::Array<NotificationRecord> parsed;
     juce::String kind;
 
-    if (auto root = parseOuterElement (text, maxReplyBytes); root != nullptr && root->hasTagName (documentTag.decode()))
+    if (auto root = parseGuardedXml (text, maxReplyBytes, maxDocumentDepth); root != nullptr && root->getTagName() == documentTag.decode())
     {
         const auto version = root->getStringAttribute (versionAttribute.decode());
         kind = root->getStringAttribute (kindAttribute.decode());
