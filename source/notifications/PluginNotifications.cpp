@@ -1,8 +1,7 @@
 #include "PluginNotifications.h"
 
-#include "NotificationSettings.h"
-#include "NotificationXml.h"
 #include "ScrambledText.h"
+#include "processor/SafeXml.h"
 
 #ifndef GRAINFOLD_NOTIFICATION_SERVER
  #define GRAINFOLD_NOTIFICATION_SERVER "http://127.0.0.1:38110/notifications/"
@@ -19,8 +18,11 @@ constexpr ScrambledText versionAttribute ("version");
 constexpr ScrambledText kindAttribute ("cls");
 constexpr ScrambledText unreadMarker ("notify");
 
-// The document is one element; the server may add children, which are ignored, but nothing deeper.
+// The document is one element (depth 1); the server may add children, which are ignored, but
+// nothing deeper than this.
 constexpr int maxDocumentDepth = 8;
+
+static_assert (PluginNotifications::maxReplyBytes == (int) SafeXml::replySizeLimit);
 
 // Base address of the notification server, a build setting.
 constexpr ScrambledText builtInServer (GRAINFOLD_NOTIFICATION_SERVER);
@@ -145,7 +147,10 @@ void PluginNotifications::refreshNotifications()
         records.clear();
     }
 
-    if (! NotificationSettings::isSwitchedOn (settings))
+    settings.loadGlobalSettings();
+    settings.loadProductSettings();
+
+    if (! settings.getGlobalBool ("MW-pn1", true))
         return;
 
     const auto cache = getCacheFile();
@@ -203,7 +208,8 @@ void PluginNotifications::run()
 
 juce::File PluginNotifications::getCacheFile()
 {
-    return NotificationSettings::getCacheFile (settings);
+    const auto path = settings.getNotificationCacheFile();
+    return path.isEmpty() ? juce::File() : juce::File (path);
 }
 
 void PluginNotifications::parseNotificationCache()
@@ -211,8 +217,8 @@ void PluginNotifications::parseNotificationCache()
     const auto cache = getCacheFile();
     juce::String text;
 
-    if (cache.existsAsFile() && cache.getSize() <= maxReplyBytes)
-        text = cache.loadFileAsString();
+    if (! SafeXml::readText (cache, (size_t) maxReplyBytes, text))
+        text = {};
 
     applyDocument (text);
 }
@@ -222,7 +228,9 @@ void PluginNotifications::applyDocument (const juce::String& text)
     juce::Array<NotificationRecord> parsed;
     juce::String kind;
 
-    if (auto root = parseGuardedXml (text, maxReplyBytes, maxDocumentDepth); root != nullptr && root->getTagName() == documentTag.decode())
+    const auto root = SafeXml::parse (text, { (size_t) maxReplyBytes, maxDocumentDepth });
+
+    if (root != nullptr && root->getTagName() == documentTag.decode()) // exact, case-sensitive
     {
         const auto version = root->getStringAttribute (versionAttribute.decode());
         kind = root->getStringAttribute (kindAttribute.decode());
