@@ -3,6 +3,9 @@
 #include "ScrambledText.h"
 #include "processor/SafeXml.h"
 
+#include <limits>
+#include <optional>
+
 #ifndef GRAINFOLD_NOTIFICATION_SERVER
  #define GRAINFOLD_NOTIFICATION_SERVER "http://127.0.0.1:38110/notifications/"
 #endif
@@ -37,14 +40,21 @@ const char* const accountPage = "https://www.morrowtone.com/account";
 constexpr int readChunkBytes = 1024;
 constexpr double fetchLimitMs = 4.0 * PluginNotifications::requestTimeoutMs;
 
+// Any https server, or plain http only to this machine's own address (a test server). The host part
+// must be exactly 127.0.0.1 with an optional port, so no user-info trick names another host.
 bool isContactable (const juce::String& address)
 {
     if (address.startsWith ("https://"))
         return true;
 
-    const auto rest = address.fromFirstOccurrenceOf ("http://", false, false);
-    return address.startsWith ("http://")
-           && (rest.startsWith ("127.0.0.1/") || rest.startsWith ("127.0.0.1:"));
+    if (! address.startsWith ("http://"))
+        return false;
+
+    const auto hostAndPort = address.substring (7).upToFirstOccurrenceOf ("/", false, false);
+    const auto port = hostAndPort.fromFirstOccurrenceOf ("127.0.0.1:", false, false);
+
+    return hostAndPort == "127.0.0.1"
+           || (hostAndPort.startsWith ("127.0.0.1:") && port.isNotEmpty() && port.containsOnly ("0123456789"));
 }
 
 // A decimal field as a plain parse reads it: leading blanks, an optional sign, digits up to the

@@ -185,18 +185,29 @@ TEST_F (NotificationFeed, DestroyingDuringASilentFetchReturnsPromptly)
     EXPECT_LT (took, 2500.0) << "destruction took " << took << " ms";
 }
 
-TEST_F (NotificationFeed, OnlyLocalHttpOrHttpsAddressesAreContacted)
+TEST_F (NotificationFeed, PlainHttpGoesOnlyTo127001)
 {
     LocalHttpServer server ({ 200, notice ("1.7.0", "notify") });
     const auto local = server.baseAddress();
+    const auto hostAndPort = local.fromFirstOccurrenceOf ("http://", false, false).upToFirstOccurrenceOf ("/", false, false);
 
-    // Same server, named so that the address no longer reads as 127.0.0.1.
-    PluginNotifications feed (productWord, local.replace ("127.0.0.1", "localhost"));
-    feed.refreshNotifications();
-    ASSERT_TRUE (waitForFetch (feed));
+    // Each names this same server, but not plainly as 127.0.0.1, so none may be contacted.
+    const juce::String refused[] = {
+        local.replace ("127.0.0.1", "localhost"),
+        "http://" + hostAndPort + "@localhost:" + hostAndPort.fromFirstOccurrenceOf (":", false, false) + "/feed/",
+        "ftp://" + hostAndPort + "/feed/",
+    };
+
+    for (const auto& address : refused)
+    {
+        SCOPED_TRACE (address);
+        PluginNotifications feed (productWord, address);
+        feed.refreshNotifications();
+        ASSERT_TRUE (waitForFetch (feed));
+        EXPECT_EQ (feed.getNumRecords(), 0);
+    }
 
     EXPECT_EQ (server.getRequestCount(), 0);
-    EXPECT_EQ (feed.getNumRecords(), 0);
 }
 
 // -- switch and cache age -----------------------------------------------------------------------
