@@ -1,7 +1,7 @@
 // The notification window and the badge, drawn into images: panel geometry by row count, the
 // scroll bar, rows and their links, the outside click, and what the Notifications button does
 // with the feed's records, the switch and the badge.
-#include "common/TestEnvironment.h"
+#include "FeedTestSupport.h"
 
 #include "notifications/NotificationWindow.h"
 #include "notifications/PluginNotifications.h"
@@ -12,23 +12,10 @@
 #include <gtest/gtest.h>
 
 using namespace vellum;
+using namespace feedtest;
 
 namespace
 {
-void switchNotifications (bool on)
-{
-    juce::XmlElement settings ("MORROWTONE_GLOBAL_SETTINGS");
-    settings.setAttribute (juce::Identifier ("MW-pn1"), on ? 1 : 0);
-    settings.writeTo (testenv::makerSettingsFile(), {});
-}
-
-void writeCache (const juce::String& version, const juce::String& kind)
-{
-    const auto file = testenv::documentsRoot().getChildFile ("Morrowtone/Temp/News/Grainfold.mwn");
-    file.getParentDirectory().createDirectory();
-    file.replaceWithText ("<MORROWTONE_NOTICES version=\"" + version + "\" cls=\"" + kind + "\"/>");
-}
-
 void pressMouse (juce::Component& target, juce::Point<float> at)
 {
     const auto now = juce::Time::getCurrentTime();
@@ -199,7 +186,7 @@ TEST_F (NotificationWindowTest, BadgeDrawsOnlyAboveZero)
 TEST_F (NotificationWindowTest, ShowNotificationsListsRecordsAndClearsTheBadge)
 {
     switchNotifications (true);
-    writeCache ("1.6.3", "update notify");
+    writeCache (notice ("1.6.3", "update notify"));
 
     PluginNotifications feed ("Grainfold");
     feed.parseNotificationCache();
@@ -240,7 +227,7 @@ TEST_F (NotificationWindowTest, ShowNotificationsWithoutRecordsOrSwitchedOff)
     EXPECT_EQ (badge.count, 0);
 
     // Off: the fixed "switched off" notice; the badge and the unread count stay.
-    writeCache ("1.6.3", "notify");
+    writeCache (notice ("1.6.3", "notify"));
     feed.parseNotificationCache();
     ASSERT_EQ (feed.getUnreadCount(), 1);
     switchNotifications (false);

@@ -1,7 +1,7 @@
 // The notification feed against a server of our own on 127.0.0.1: which replies reach the cache and
 // the records, the cache-age rule, the unread count, and that destruction never waits on the network.
 #include "LocalHttpServer.h"
-#include "common/TestEnvironment.h"
+#include "FeedTestSupport.h"
 
 #include "notifications/PluginNotifications.h"
 
@@ -9,34 +9,11 @@
 
 using vellum::PluginNotifications;
 using Behaviour = ScriptedReply::Behaviour;
+using namespace feedtest;
 
 namespace
 {
 const juce::String productWord ("Grainfold");
-
-juce::File cacheFile()
-{
-    return testenv::documentsRoot().getChildFile ("Morrowtone/Temp/News/Grainfold.mwn");
-}
-
-void switchNotifications (bool on)
-{
-    juce::XmlElement settings ("MORROWTONE_GLOBAL_SETTINGS");
-    settings.setAttribute (juce::Identifier ("MW-pn1"), on ? 1 : 0);
-    settings.writeTo (testenv::makerSettingsFile(), {});
-}
-
-juce::String notice (const juce::String& version, const juce::String& kind, const juce::String& tag = "MORROWTONE_NOTICES")
-{
-    return "<?xml version=\"1.0\"?>\n<" + tag + " version=\"" + version + "\" cls=\"" + kind + "\"/>\n";
-}
-
-void writeCache (const juce::String& text, double hoursOld = 0.0)
-{
-    cacheFile().getParentDirectory().createDirectory();
-    cacheFile().replaceWithText (text, false, false, "\r\n");
-    cacheFile().setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (hoursOld));
-}
 
 juce::StringArray titlesOf (const PluginNotifications& feed)
 {
