@@ -1,5 +1,7 @@
 #include "GrainfoldProcessor.h"
 
+#include "Scrambled.h"
+
 #include "notifications/PluginNotifications.h"
 #include "vellum/SharedData.h"
 #include "vellum/VellumLookAndFeel.h"
@@ -7,32 +9,23 @@
 namespace
 {
 const GrainfoldProcessor::ModuleOrder defaultOrder { 0, 1, 2, 3, 4, 5 };
-
-// Stored scrambled in the program, so not found by a strings search of the binary.
-juce::String unscramble (const char* text)
-{
-    juce::String s (text);
-    juce::String out;
-    for (auto c : s)
-        out += (juce::juce_wchar) (c ^ 0x05);
-    return out;
-}
 } // namespace
 
 GrainfoldProcessor::GrainfoldProcessor()
     : juce::AudioProcessor (BusesProperties()
-                                .withInput (unscramble ("Lkupq"), juce::AudioChannelSet::stereo(), true)
-                                .withOutput (unscramble ("Jpqupq"), juce::AudioChannelSet::stereo(), true)),
+                                .withInput (scrambled::reveal ("Lkupq"), juce::AudioChannelSet::stereo(), true)
+                                .withOutput (scrambled::reveal ("Jpqupq"), juce::AudioChannelSet::stereo(), true)),
       moduleOrderWord (packOrder (defaultOrder))
 {
     notifications = std::make_unique<vellum::PluginNotifications> ("Grainfold");
     sharedData = SharedData::acquire();
     {
         const juce::ScopedLock sl (presetAndLockGuard);
-        presetName = unscramble ("Lklq");
+        presetName = scrambled::reveal ("Lklq");
     }
     setBypass (false);
     lookAndFeel = std::make_unique<vellum::VellumLookAndFeel>();
+    loadGlobalOptions();
 
     for (int i = 0; i < FloatParameter::numParameters; ++i)
     {
@@ -40,6 +33,8 @@ GrainfoldProcessor::GrainfoldProcessor()
         parameters[(size_t) i] = p;
         addParameter (p);
     }
+
+    loadInitPresetOrDefaults();
 
     notifications->refresh();
 }
@@ -156,7 +151,7 @@ void GrainfoldProcessor::prepareToPlay (double rate, int samplesPerBlock)
     blockSize = samplesPerBlock >= 1 ? samplesPerBlock : 256;
 
     // The engine is replaced only while no block can run; parameter setters never touch it.
-    suspendProcessing (true);
+    const ScopedSuspension suspension (*this);
 
     ensureEngine (blockSize);
     resetBypassRamps (sampleRate, bypassFadeMs);
@@ -170,8 +165,6 @@ void GrainfoldProcessor::prepareToPlay (double rate, int samplesPerBlock)
         engine->vinylR.setEnvelopeFollow (engineVinylEnvelope);
 
     pushAllValuesToEngine();
-
-    suspendProcessing (false);
 }
 
 void GrainfoldProcessor::applyPendingChanges()

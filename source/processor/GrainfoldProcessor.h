@@ -72,11 +72,41 @@ public:
     bool getVinylEnvelope() const noexcept   { return vinylEnvelope.load(); }
     bool allowModulesToMove = true;
 
+    // Options: read once at start-up, saved by the editor and the options menu. -----------------
+    void loadGlobalOptions();
+    /** Writes the five product options; one this instance has not changed since it read or last
+        saved it keeps what the file holds now, so another instance's change survives. */
+    bool saveProductOptions();
+
+    // The settings element: host state, presets and clipboard. --------------------------------
+    juce::XmlElement createSettingsXml();
+    /** A null element, or one with another tag, applies nothing. With isPreset, locked
+        parameters keep their values. */
+    void applySettingsXml (const juce::XmlElement* element, bool isPreset);
+
+    // Presets and clipboard (message thread; the Init preset at construction). ----------------
+    void loadPresetFile (const juce::String& path);
+    juce::Result savePresetFile (const juce::File& file);
+    void loadInitPresetOrDefaults();
+    void copySettingsToClipboard();
+    void pasteSettingsFromClipboard();
+
     /** For tests and the editor: the engine, null before the first prepare. */
     const EffectEngine* getEngine() const noexcept { return engine.get(); }
     bool isFullyBypassed() const noexcept { return fullyBypassed; }
 
 private:
+    struct ProductOptions
+    {
+        double windowScale = 1.0;
+        float brightness = 0.0f;
+        float contrast = 0.0f;
+        bool vinylEnvelope = false;
+        bool allowModulesToMove = true;
+    };
+    ProductOptions currentProductOptions() const;
+    void renderSkinImages();
+
     void ensureEngine (int n);
     void pushAllValuesToEngine();
     void applyPendingChanges();
@@ -89,6 +119,8 @@ private:
     std::atomic<juce::uint32> moduleOrderWord;
     std::atomic<bool> vinylEnvelope { false };
     std::atomic<juce::uint32> changedParameters { 0 };
+
+    ProductOptions productOptionsAsRead;
 
     std::unique_ptr<EffectEngine> engine;
     ModuleOrder engineOrder {};

@@ -1,22 +1,146 @@
+// The settings element: one XML element carrying the 26 parameter values, the module order and the
+// version. The host state adds the preset name and the lock list; presets and the clipboard carry
+// the element as it is.
 #include "GrainfoldProcessor.h"
+
+#include "SafeXml.h"
+
+#include <cmath>
+
+namespace
+{
+const char* const settingsVersion = "1.6.2";
+const juce::Identifier presetKey ("Preset");
+const juce::Identifier lockKey ("ParameterLock");
+
+// Framing of AudioProcessor::copyXmlToBinary: magic, UTF-8 length, the text, a trailing NUL.
+constexpr juce::uint32 stateMagic = 0x21324356;
+
+juce::String attributeNameOf (const juce::AudioProcessorParameter& p)
+{
+    return p.getName (50).removeCharacters (" ");
+}
+
+juce::Identifier moduleKey (int slot)
+{
+    return juce::Identifier ("Module" + juce::String (slot));
+}
+
+// The host state's text, read as getXmlFromBinary reads it but through the shared guard.
+std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != stateMagic)
+        return {};
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto available = juce::jmin (sizeInBytes - 8, length);
+    if (length <= 0 || (size_t) available > SafeXml::documentSizeLimit)
+        return {};
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, available);
+    return SafeXml::parse (text, {});
+}
+} // namespace
+
+juce::XmlElement GrainfoldProcessor::createSettingsXml()
+{
+    // Values are taken as one snapshot under the callback lock; the element is built after it.
+    std::array<float, FloatParameter::numParameters> values {};
+    ModuleOrder order {};
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = parameters[i]->getValue();
+        order = getModuleOrder();
+    }
+
+    juce::XmlElement element (identity.productName + "_SETTINGS");
+
+    for (size_t i = 0; i < values.size(); ++i)
+        element.setAttribute (attributeNameOf (*parameters[i]), (double) values[i]);
+
+    for (int slot = 0; slot < EffectEngine::numModules; ++slot)
+        element.setAttribute (moduleKey (slot), order[(size_t) slot]);
+
+    element.setAttribute ("Version", settingsVersion);
+    return element;
+}
+
+void GrainfoldProcessor::applySettingsXml (const juce::XmlElement* element, bool isPreset)
+{
+    const ScopedSuspension suspension (*this);
+
+    if (element == nullptr || ! element->getTagName().equalsIgnoreCase (identity.productName + "_SETTINGS"))
+        return;
+
+    const auto locks = isPreset ? getParameterLockList() : juce::StringArray();
+    std::array<float, FloatParameter::numParameters> applied {};
+    std::array<bool, FloatParameter::numParameters> skipped {};
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+
+        if (allowModulesToMove)
+        {
+            ModuleOrder order {};
+            for (int slot = 0; slot < EffectEngine::numModules; ++slot)
+                order[(size_t) slot] = element->getIntAttribute (moduleKey (slot), slot);
+
+            // Anything but a permutation of the six ids keeps the order in effect.
+            setModuleOrder (order);
+        }
+
+        for (size_t i = 0; i < applied.size(); ++i)
+        {
+            auto* p = parameters[i];
+            skipped[i] = locks.contains (p->getName (50));
+            if (skipped[i])
+                continue;
+
+            const auto defaultValue = p->getDefaultValue();
+            auto v = (float) element->getDoubleAttribute (attributeNameOf (*p), (double) defaultValue);
+            v = std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : defaultValue;
+
+            p->setValue (v);
+            applied[i] = v;
+        }
+    }
+
+    // The host hears of the changes after the callback lock is released: a host that takes its own
+    // locks in the notification must not wait on a thread that waits for ours.
+    for (size_t i = 0; i < applied.size(); ++i)
+    {
+        if (skipped[i])
+            continue;
+
+        auto* p = parameters[i];
+        p->beginChangeGesture();
+        p->sendValueChangedMessageToListeners (applied[i]);
+        p->endChangeGesture();
+    }
+}
 
 void GrainfoldProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    juce::XmlElement xml ("Grainfold_SETTINGS");
-    for (auto* p : parameters)
-        xml.setAttribute (p->getName (64).removeCharacters (" "), p->getValue());
-    copyXmlToBinary (xml, destData);
+    auto element = createSettingsXml();
+
+    {
+        const juce::ScopedLock sl (presetAndLockGuard);
+        element.setAttribute (presetKey, presetName);
+        element.setAttribute (lockKey, parameterLockText);
+    }
+
+    copyXmlToBinary (element, destData);
 }
 
 void GrainfoldProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName ("Grainfold_SETTINGS"))
+    const auto element = readStateXml (data, sizeInBytes);
+    if (element == nullptr)
         return;
 
-    for (auto* p : parameters)
-    {
-        const auto v = xml->getDoubleAttribute (p->getName (64).removeCharacters (" "), p->getDefaultValue());
-        p->setValueNotifyingHost (std::isfinite (v) ? (float) v : p->getDefaultValue());
-    }
+    // Taken whatever the tag: a state of another product still names its preset and locks.
+    setPresetName (element->getStringAttribute (presetKey));
+    setParameterLockText (element->getStringAttribute (lockKey));
+
+    applySettingsXml (element.get(), false);
 }

@@ -23,6 +23,60 @@ void VellumProcessor::setBypass (bool shouldBypass)
     bypassRequest.store (shouldBypass);
 }
 
+juce::String VellumProcessor::getPresetName() const
+{
+    const juce::ScopedLock sl (presetAndLockGuard);
+    return presetName;
+}
+
+void VellumProcessor::setPresetName (const juce::String& name)
+{
+    const juce::ScopedLock sl (presetAndLockGuard);
+    presetName = name;
+}
+
+juce::StringArray VellumProcessor::getParameterLockList() const
+{
+    const juce::ScopedLock sl (presetAndLockGuard);
+    return parameterLockList;
+}
+
+juce::String VellumProcessor::getParameterLockText() const
+{
+    const juce::ScopedLock sl (presetAndLockGuard);
+    return parameterLockText;
+}
+
+void VellumProcessor::setParameterLockText (const juce::String& text)
+{
+    juce::StringArray list;
+    list.addTokens (text, "|", "");
+
+    const juce::ScopedLock sl (presetAndLockGuard);
+    parameterLockList = std::move (list);
+    parameterLockText = text;
+}
+
+bool VellumProcessor::isParameterLocked (const juce::String& parameterName) const
+{
+    const juce::ScopedLock sl (presetAndLockGuard);
+    return parameterLockList.contains (parameterName);
+}
+
+void VellumProcessor::beginSuspension()
+{
+    const juce::ScopedLock sl (suspensionGuard);
+    if (suspensionDepth++ == 0)
+        suspendProcessing (true);
+}
+
+void VellumProcessor::endSuspension()
+{
+    const juce::ScopedLock sl (suspensionGuard);
+    if (--suspensionDepth == 0)
+        suspendProcessing (false);
+}
+
 void VellumProcessor::resetBypassRamps (double rate, double ms)
 {
     const float step = 1.0f / ((float) ms / 1000.0f * (float) rate);

@@ -35,7 +35,27 @@ public:
 
     ProductIdentity identity;
 
+    // Preset name and parameter locks: host threads and the message thread both use them, so they
+    // are read and written under presetAndLockGuard and handed out as copies.
+    juce::String getPresetName() const;
+    void setPresetName (const juce::String& name);
+    juce::StringArray getParameterLockList() const;
+    juce::String getParameterLockText() const;
+    /** Sets the text and splits it at "|" into the list; empty names between separators stay. */
+    void setParameterLockText (const juce::String& text);
+    bool isParameterLocked (const juce::String& parameterName) const;
+
 protected:
+    /** suspendProcessing that nests: processing resumes when the outermost holder leaves. Never on
+        the audio thread. */
+    struct ScopedSuspension
+    {
+        explicit ScopedSuspension (VellumProcessor& p) : processor (p) { processor.beginSuspension(); }
+        ~ScopedSuspension() { processor.endSuspension(); }
+        VellumProcessor& processor;
+        JUCE_DECLARE_NON_COPYABLE (ScopedSuspension)
+    };
+
     void resetBypassRamps (double rate, double ms);
 
     /** Audio thread (or suspended): takes over a pending bypass request, restarting the ramps of
@@ -51,7 +71,7 @@ protected:
     juce::String presetName;
     juce::StringArray parameterLockList;
     juce::String parameterLockText;
-    juce::CriticalSection presetAndLockGuard;
+    mutable juce::CriticalSection presetAndLockGuard;
 
     double sampleRate = 44100.0;
     int blockSize = 256;
@@ -59,6 +79,12 @@ protected:
     juce::AudioBuffer<float> dryBuffer;
 
 private:
+    void beginSuspension();
+    void endSuspension();
+
+    juce::CriticalSection suspensionGuard;
+    int suspensionDepth = 0;
+
     GainRamp wetIn, dryIn, wetOut, dryOut;
     std::atomic<bool> bypassRequest { false };
 

@@ -1,0 +1,110 @@
+// Preset files ("*.mwp"), the Init preset whose values become the defaults, and the clipboard.
+// A preset file and the clipboard text are the settings element in the settings files' format.
+#include "GrainfoldProcessor.h"
+
+#include "Platform.h"
+#include "SafeXml.h"
+#include "Scrambled.h"
+
+namespace
+{
+// Markers looked for in the hex text of a preset's first bytes: "_SET" from the root tag when
+// loading, "<?x" from the declaration when a save is read back. Every saved preset holds both.
+juce::String loadMarker()  { return scrambled::reveal ("0c061001"); }
+juce::String saveMarker()  { return scrambled::reveal ("6f6c2="); }
+juce::String saveFailure() { return scrambled::reveal ("Qm`%uw`v`q%rdv%kjq%vds`a"); }
+
+constexpr int markerScanBytes = 4096;
+
+// Each byte as a signed 8-bit value widened to 32 bits, in lower-case hex without leading zeros:
+// 0x0f gives "f", 0x7f "7f", 0x80 "ffffff80".
+bool passesMarkerTest (const juce::File& file, const juce::String& marker)
+{
+    if (! platform::isRegularFile (file) || file.getSize() <= 0)
+        return false;
+
+    juce::FileInputStream in (file);
+    if (in.failedToOpen())
+        return false;
+
+    char bytes[markerScanBytes];
+    const auto numRead = in.read (bytes, markerScanBytes);
+    if (numRead <= 0)
+        return false;
+
+    juce::String hex;
+    hex.preallocateBytes ((size_t) numRead * 8);
+    for (int i = 0; i < numRead; ++i)
+        hex << juce::String::toHexString ((int) (juce::int8) bytes[i]);
+
+    return hex.contains (marker);
+}
+} // namespace
+
+void GrainfoldProcessor::loadPresetFile (const juce::String& path)
+{
+    setPresetName (path);
+
+    // A path from a project made elsewhere may not be absolute here; it names no file then.
+    if (! juce::File::isAbsolutePath (path))
+        return;
+
+    const juce::File file (path);
+    if (! passesMarkerTest (file, loadMarker()))
+        return;
+
+    const auto element = SafeXml::parseFile (file, {});
+    applySettingsXml (element.get(), true);
+}
+
+juce::Result GrainfoldProcessor::savePresetFile (const juce::File& file)
+{
+    const auto element = createSettingsXml();
+    const bool existed = file.exists();
+
+    file.create();
+    const bool written = element.writeTo (file, {});
+
+    if (! written)
+    {
+        // Leave no empty file behind that the preset menu would list.
+        if (! existed && file.existsAsFile() && file.getSize() == 0)
+            file.deleteFile();
+
+        return juce::Result::fail (saveFailure());
+    }
+
+    return passesMarkerTest (file, saveMarker()) ? juce::Result::ok() : juce::Result::fail (saveFailure());
+}
+
+void GrainfoldProcessor::loadInitPresetOrDefaults()
+{
+    const ScopedSuspension suspension (*this);
+
+    const auto presets = identity.getPresetsFolder();
+    const auto init = presets == juce::File() ? juce::File() : presets.getChildFile ("Init.mwp");
+
+    if (init != juce::File() && init.existsAsFile())
+    {
+        loadPresetFile (init.getFullPathName());
+
+        // Init.mwp defines the defaults from now on (still the built-in ones when it was refused).
+        for (auto* p : parameters)
+            p->setDefaultValue (p->getValue());
+        return;
+    }
+
+    for (auto* p : parameters)
+        p->setValueNotifyingHost (p->getDefaultValue());
+}
+
+void GrainfoldProcessor::copySettingsToClipboard()
+{
+    platform::clipboard().copyText (createSettingsXml().toString());
+}
+
+void GrainfoldProcessor::pasteSettingsFromClipboard()
+{
+    const auto element = SafeXml::parse (platform::clipboard().getText(), {});
+    applySettingsXml (element.get(), false);
+}
