@@ -25,9 +25,9 @@ juce::String nameOf (juce::AudioProcessorParameter* parameter)
 } // namespace
 
 GrainfoldPluginWindow::GrainfoldPluginWindow (GrainfoldProcessor& p, GrainfoldEditor& e)
-    : presetBox ([&p] { return p.identity.getPresetsFolder(); }),
-      compressorModule (p, *this), distortionModule (p, *this), reverbModule (p, *this),
+    : compressorModule (p, *this), distortionModule (p, *this), reverbModule (p, *this),
       tiltModule (p, *this), vinylModule (p, *this), samplerModule (p, *this),
+      presetBox ([&p] { return p.identity.getPresetsFolder(); }),
       modules { &compressorModule, &distortionModule, &reverbModule, &tiltModule, &vinylModule, &samplerModule },
       settings (p.identity.productName, p.identity.makerName),
       processor (p), editor (e)
@@ -58,16 +58,16 @@ GrainfoldPluginWindow::GrainfoldPluginWindow (GrainfoldProcessor& p, GrainfoldEd
     buildTopBar();
     buildModuleStrip();
 
-    auto& lookAndFeel = processor.getVellumLookAndFeel();
-    linksMenu.setLookAndFeel (&lookAndFeel);
-    optionsMenu.setLookAndFeel (&lookAndFeel);
+    auto& vellumLook = processor.getVellumLookAndFeel();
+    linksMenu.setLookAndFeel (&vellumLook);
+    optionsMenu.setLookAndFeel (&vellumLook);
 
     startTimer (refreshTimer, processor.guiRefreshMs);
 
     addChildComponent (loadingOverlay);
     loadingOverlay.setBounds (getLocalBounds());
 
-    setLookAndFeel (&lookAndFeel);
+    setLookAndFeel (&vellumLook);
 }
 
 GrainfoldPluginWindow::~GrainfoldPluginWindow()

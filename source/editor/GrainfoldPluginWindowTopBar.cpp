@@ -6,6 +6,7 @@
 #include "PlatformActions.h"
 #include "processor/GrainfoldProcessor.h"
 #include "vellum/SharedData.h"
+#include "vellum/VellumLookAndFeel.h"
 
 #include <BinaryData.h>
 
