@@ -5,3 +5,4 @@ set(GRAINFOLD_COMPANY_EMAIL "support@morrowtone.com")
 
 add_subdirectory(plugins/vst3)
 add_subdirectory(source)
+add_subdirectory(plugins/clap)

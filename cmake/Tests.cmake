@@ -55,3 +55,5 @@ grainfold_add_juce_test(notifications_tests notifications)
 
 # --- hosts that load the built plug-ins from their files -------------------------------------------
 add_subdirectory("${GRAINFOLD_TESTS}/host" "${CMAKE_BINARY_DIR}/tests/host")
+add_subdirectory("${GRAINFOLD_TESTS}/clap" "${CMAKE_BINARY_DIR}/tests/clap")
+add_subdirectory("${GRAINFOLD_TESTS}/vst3dump" "${CMAKE_BINARY_DIR}/tests/vst3dump")

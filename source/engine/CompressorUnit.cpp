@@ -1,19 +1,142 @@
 #include "CompressorUnit.h"
 
-CompressorUnit::CompressorUnit (int sampleRate, int maxBlockSize)
-    : UnitFrame (sampleRate, maxBlockSize, 2)
+#include <algorithm>
+#include <cmath>
+
+namespace
 {
+    constexpr double rampSeconds = 0.01;
+    constexpr double powerSeconds = 0.005;
+    constexpr double lowShelfHz = 50.0, highShelfHz = 10000.0;
+    constexpr float shelfQ = 0.7071f, lowShelfDb = -12.0f, highShelfDb = 8.0f;
+
+    // (attack, release) in ms of the four parallel followers.
+    constexpr double followerTimes[4][2] = { { 0, 20 }, { 20, 50 }, { 50, 100 }, { 100, 200 } };
+    constexpr double initialAttackMs = 1.0;
+
+    constexpr float dbPerNeper = 4.3429448190325f; // 10 / ln 10: 10 log10 via ln
+    constexpr float nepersPerDb = 0.11512925464970229f; // ln 10 / 20: 10^(d/20) via exp
 }
 
-void CompressorUnit::setAmount (float) {}
-void CompressorUnit::setEnvelope (float) {}
+float CompressorUnit::coefficient (double milliseconds, double rate)
+{
+    const double samples = milliseconds * 0.001 * rate;
+    return samples > 0.0 ? (float) std::exp (-1.0 / samples) : 0.0f;
+}
+
+CompressorUnit::CompressorUnit (int rate, int maxBlockSize)
+    : UnitFrame (rate, maxBlockSize, 2),
+      sampleRate (rate),
+      lowShelf (BiquadFilter::lowShelf, (float) (lowShelfHz / rate), shelfQ, lowShelfDb),
+      highShelf (BiquadFilter::highShelf, (float) (highShelfHz / rate), shelfQ, highShelfDb),
+      powerCoefficient ((float) std::exp (-1.0 / (powerSeconds * rate))),
+      sideChain ((size_t) getCapacity(), 0.0f),
+      reduction ((size_t) getCapacity(), 0.0f)
+{
+    for (size_t k = 0; k < followers.size(); ++k)
+    {
+        followers[k].attackCoefficient = coefficient (followerTimes[k][0], rate);
+        followers[k].releaseCoefficient = coefficient (followerTimes[k][1], rate);
+    }
+
+    finalFollower.attackCoefficient = coefficient (initialAttackMs, rate);
+    finalFollower.releaseCoefficient = 0.0f;
+
+    amountRamp.reset (rate, rampSeconds);
+    envelopeRamp.reset (rate, rampSeconds);
+}
+
+void CompressorUnit::setAmount (float amount)
+{
+    if (! std::isnan (amount))
+        amountRamp.setTarget (std::clamp (amount, 0.0f, 1.0f));
+}
+
+void CompressorUnit::setEnvelope (float envelope)
+{
+    if (! std::isnan (envelope))
+        envelopeRamp.setTarget (std::clamp (envelope, 0.0f, 1.0f));
+}
+
+void CompressorUnit::amountStep (float a)
+{
+    threshold = -34.0f * a;
+    parallelMix = a != 0.0f ? 0.62f * a + 0.3f : 0.0f;
+    knee = 6.0f - 5.5f * a;
+    kneeCoefficient = knee != 0.0f ? -0.25f / knee : 0.0f;
+    gainOffset = makeup + 0.5f * kneeCurve (-threshold);
+}
+
+void CompressorUnit::envelopeStep (float e)
+{
+    const float s = e * e;
+    makeup = -6.0f * s;
+    finalFollower.attackCoefficient = coefficient (99.0 * s + 1.0, sampleRate);
+    gainOffset = makeup + 0.5f * kneeCurve (-threshold);
+}
+
+void CompressorUnit::detect (const float* input, float* reductionDb, int n)
+{
+    lowShelf.process (input, reductionDb, n);
+    highShelf.process (reductionDb, reductionDb, n);
+
+    // Level, knee, the four followers, their maximum and the attack follower, per sample; each
+    // stage keeps its own state, so this equals running them one after another over the block.
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = reductionDb[i];
+        const float xx = x * x;
+        power = (power - xx) * powerCoefficient + xx;
+        const float level = power > 0.0f ? std::log (power) * dbPerNeper : silenceDb;
+        const float k = kneeCurve (level - threshold);
+
+        float m = followers[0].next (k);
+        m = std::max (m, followers[1].next (k));
+        m = std::max (m, followers[2].next (k));
+        m = std::max (m, followers[3].next (k));
+
+        reductionDb[i] = finalFollower.next (m);
+    }
+}
+
+void CompressorUnit::applyGain (float* outL, float* outR, int n)
+{
+    const float* red = reduction.data();
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (amountRamp.isRamping())
+            amountStep (amountRamp.next());
+        if (envelopeRamp.isRamping())
+            envelopeStep (envelopeRamp.next());
+
+        const float d = gainOffset - red[i];
+        const float g = d > silenceDb ? std::exp (d * nepersPerDb) : 0.0f;
+
+        outL[i] = (g * outL[i] - outL[i]) * parallelMix + outL[i];
+        if (outR != nullptr)
+            outR[i] = (g * outR[i] - outR[i]) * parallelMix + outR[i];
+    }
+}
 
 void CompressorUnit::processStereo (const float* inL, const float* inR, float* outL, float* outR, int n)
 {
-    runStereo (inL, inR, outL, outR, n, [] (float*, float*, int) {});
+    runStereo (inL, inR, outL, outR, n, [this] (float* l, float* r, int len)
+    {
+        float* side = sideChain.data();
+        for (int i = 0; i < len; ++i)
+            side[i] = (l[i] + r[i]) * 0.5f;
+
+        detect (side, reduction.data(), len);
+        applyGain (l, r, len);
+    });
 }
 
 void CompressorUnit::processMono (const float* in, float* out, int n)
 {
-    runMono (in, out, n, [] (float*, int) {});
+    runMono (in, out, n, [this] (float* x, int len)
+    {
+        detect (x, reduction.data(), len);
+        applyGain (x, nullptr, len);
+    });
 }

@@ -1,16 +1,78 @@
-// Stereo-linked compressor: one gain computed from both channels.
+// Stereo-linked compressor: shelved side chain -> smoothed power in dB -> soft knee -> four level
+// followers (the loudest wins) -> an attack follower set by the envelope -> one gain for both
+// channels, mixed in parallel with the dry signal. The amount sets threshold, knee, mix and
+// make-up together; the envelope sets the attack and lowers the make-up.
 #pragma once
 
+#include "BiquadFilter.h"
+#include "LinearSmoother.h"
 #include "UnitFrame.h"
+
+#include <array>
+#include <vector>
 
 class CompressorUnit : public UnitFrame
 {
 public:
     CompressorUnit (int sampleRate, int maxBlockSize);
 
+    /** a = square root of Compressor Amount, 0..1. */
     void setAmount (float amount);
+    /** e = Compressor Envelope, 0..1. */
     void setEnvelope (float envelope);
 
     void processStereo (const float* inL, const float* inR, float* outL, float* outR, int n);
     void processMono (const float* in, float* out, int n);
+
+    /** Gain reduction in dB for a block of side chain. */
+    void detect (const float* sideChain, float* reductionDb, int n);
+
+    struct LevelFollower
+    {
+        float state = 0.0f, attackCoefficient = 0.0f, releaseCoefficient = 0.0f;
+
+        float next (float x) noexcept
+        {
+            state = (state - x) * (x > state ? attackCoefficient : releaseCoefficient) + x;
+            return state;
+        }
+    };
+
+    /** exp(-1 / (ms * 0.001 * rate)), or 0 (follow at once) for a zero time. */
+    static float coefficient (double milliseconds, double sampleRate);
+
+    /** The soft-knee curve: the part of the overshoot (dB) that is reduced. */
+    float kneeCurve (float overshoot) const noexcept
+    {
+        if (overshoot >= knee)
+            return overshoot;
+        if (overshoot > -knee)
+            return -(overshoot + knee) * (overshoot + knee) * kneeCoefficient;
+        return 0.0f;
+    }
+
+    // Derived state, readable for tests.
+    float getThreshold() const noexcept   { return threshold; }
+    float getKnee() const noexcept        { return knee; }
+    float getParallelMix() const noexcept { return parallelMix; }
+    float getMakeup() const noexcept      { return makeup; }
+    float getGainOffset() const noexcept  { return gainOffset; }
+
+    static constexpr float silenceDb = -144.5f;
+
+private:
+    void amountStep (float a);
+    void envelopeStep (float e);
+    void applyGain (float* outL, float* outR, int n);
+
+    int sampleRate;
+    BiquadFilter lowShelf, highShelf;
+    float powerCoefficient;
+    float power = 0.0f;
+    std::array<LevelFollower, 4> followers;
+    LevelFollower finalFollower;
+    float threshold = 0.0f, knee = 0.0f, kneeCoefficient = 0.0f;
+    float parallelMix = 0.0f, makeup = 0.0f, gainOffset = 0.0f;
+    LinearSmoother<float> amountRamp, envelopeRamp;
+    std::vector<float> sideChain, reduction;
 };

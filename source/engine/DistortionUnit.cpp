@@ -1,14 +1,106 @@
 #include "DistortionUnit.h"
 
-DistortionUnit::DistortionUnit (int sampleRate, int maxBlockSize)
-    : UnitFrame (sampleRate, maxBlockSize)
+#include <algorithm>
+#include <cmath>
+
+namespace
 {
+    constexpr double rampSeconds = 0.01;
+    constexpr double shelfHz = 200.0;
+    constexpr float shelfQ = 0.7071f, shelfDb = 5.0f;
+    constexpr double dcBlockerHz = 126.0; // R = 1 - 126 / rate: a pole near 20 Hz
+    constexpr double silenceDb = -144.5;
+
+    double gainFromDb (double db) { return db > silenceDb ? std::pow (10.0, db / 20.0) : 0.0; }
 }
 
-void DistortionUnit::setDrive (float) {}
-void DistortionUnit::setColor (float) {}
+DistortionUnit::DistortionUnit (int rate, int maxBlockSize)
+    : UnitFrame (rate, maxBlockSize),
+      dcCoefficient ((float) (1.0 - dcBlockerHz / rate)),
+      preShelf (BiquadFilter::lowShelf, (float) (shelfHz / rate), shelfQ, -shelfDb),
+      postShelf (BiquadFilter::lowShelf, (float) (shelfHz / rate), shelfQ, shelfDb),
+      shelved ((size_t) getCapacity(), 0.0f)
+{
+    driveRamp.reset (rate, rampSeconds);
+    colorRamp.reset (rate, rampSeconds);
+
+    // The output scales must exist before either ramp first moves.
+    updateShaper();
+}
+
+void DistortionUnit::setDrive (float drive)
+{
+    if (! std::isnan (drive))
+        driveRamp.setTarget (std::clamp (drive, 0.0f, 1.0f));
+}
+
+void DistortionUnit::setColor (float color)
+{
+    if (! std::isnan (color))
+        colorRamp.setTarget (std::clamp (color, 0.0f, 1.0f));
+}
+
+void DistortionUnit::updateShaper()
+{
+    const double pos = gainFromDb ((1.0 + asymmetry) * driveDb);
+    const double neg = gainFromDb ((1.0 - asymmetry) * driveDb);
+    const double t = 0.5 * (std::tanh (neg) / neg + std::tanh (pos) / pos);
+    const double tDb = t > 0.0 ? 20.0 * std::log10 (t) : silenceDb;
+    const double w = gainFromDb ((double) driveTrim - 0.5 * tDb + (double) colorTrim);
+
+    positiveDrive = (float) pos;
+    negativeDrive = (float) neg;
+    positiveScale = (float) (w / pos);
+    negativeScale = (float) (w / neg);
+}
+
+void DistortionUnit::driveStep (float d)
+{
+    const float s = d * d;
+    driveDb = 30.0f * s + 5.0f;
+    wet = std::max (0.0f, std::min (s / 0.04f, 1.0f));
+    driveTrim = -2.0f * s;
+}
+
+void DistortionUnit::colorStep (float c)
+{
+    colorTrim = 3.5f * c - 1.0f;
+    asymmetry = 0.75f * c;
+}
 
 void DistortionUnit::process (const float* in, float* out, int n)
 {
-    runMono (in, out, n, [] (float*, int) {});
+    runMono (in, out, n, [this] (float* x, int len)
+    {
+        float* s = shelved.data();
+        preShelf.process (x, s, len);
+
+        for (int i = 0; i < len; ++i)
+        {
+            // The shaper depends only on the derived values, so one update serves both steps.
+            const bool driveMoves = driveRamp.isRamping(), colorMoves = colorRamp.isRamping();
+            if (driveMoves)
+                driveStep (driveRamp.next());
+            if (colorMoves)
+                colorStep (colorRamp.next());
+            if (driveMoves || colorMoves)
+                updateShaper();
+
+            const float v = s[i];
+            const float y = v > 0.0f ? std::tanh (positiveDrive * v) * positiveScale
+                                     : std::tanh (negativeDrive * v) * negativeScale;
+            x[i] = (y - v) * wet + v;
+        }
+
+        postShelf.process (x, x, len);
+
+        for (int i = 0; i < len; ++i)
+        {
+            const float v = x[i];
+            const float y = dcCoefficient * dcOut + (v - dcIn);
+            dcIn = v;
+            dcOut = y;
+            x[i] = y;
+        }
+    });
 }

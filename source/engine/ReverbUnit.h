@@ -1,16 +1,45 @@
-// Comb and allpass reverb, one instance per channel.
+// Comb and allpass reverb: eight parallel feedback combs, four allpasses in series, a colour
+// low-pass and a 300 Hz high-pass; the tail is added to the dry input. One instance per channel.
 #pragma once
 
+#include "DelayBuffer.h"
+#include "LinearSmoother.h"
+#include "OnePoleFilter.h"
+#include "OnePoleHighPass.h"
 #include "UnitFrame.h"
+
+#include <array>
+#include <vector>
 
 class ReverbUnit : public UnitFrame
 {
 public:
     ReverbUnit (int sampleRate, int maxBlockSize);
 
+    /** a = 1.7 x Reverb Amount, 0..1.7. */
     void setAmount (float amount);
+    /** Reverb Size, 0..1: comb feedback 0.64 .. 0.88. */
     void setSize (float size);
+    /** Reverb Color, 0..1: colour low-pass 1 kHz .. 10 kHz. */
     void setColor (float color);
 
     void process (const float* in, float* out, int n);
+
+    static constexpr int numCombs = 8, numAllpasses = 4;
+    static constexpr double combSeconds[numCombs] = { 0.02531, 0.02694, 0.02896, 0.03075,
+                                                      0.03224, 0.03381, 0.03531, 0.03667 };
+    static constexpr double allpassSeconds[numAllpasses] = { 0.01261, 0.01, 0.00773, 0.0051 };
+
+    const DelayBuffer& getComb (int k) const         { return combs[(size_t) k]; }
+    const DelayBuffer& getAllpass (int k) const      { return allpasses[(size_t) k]; }
+    const OnePoleFilter& getColorFilter() const      { return colorFilter; }
+
+private:
+    int sampleRate;
+    std::vector<DelayBuffer> combs, allpasses;
+    OnePoleFilter colorFilter;
+    OnePoleHighPass highPass;
+    LinearSmoother<float> amountRamp;
+    std::array<std::vector<float>, 4> combOut;
+    std::vector<float> combSum, chain;
 };

@@ -62,12 +62,12 @@ float numberAfterStripping (const juce::String& text, const char* characters)
 juce::String FloatParameter::nameOf (int index)       { return isValidIndex (index) ? table[index].name : ""; }
 float FloatParameter::builtInDefaultOf (int index)    { return isValidIndex (index) ? table[index].defaultValue : 0.0f; }
 
-FloatParameter::FloatParameter (float defaultV, const juce::String& parameterName, int parameterIndex,
+FloatParameter::FloatParameter (float defaultV, const juce::String& parameterName, int rowIndex,
                                 GrainfoldProcessor* ownerProcessor)
     : juce::AudioProcessorParameter (1),
       defaultValue (defaultV),
       value (defaultV),
-      index (parameterIndex),
+      index (rowIndex),
       name (parameterName),
       owner (ownerProcessor)
 {

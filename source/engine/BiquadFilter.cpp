@@ -1,0 +1,145 @@
+#include "BiquadFilter.h"
+
+#include <cmath>
+
+BiquadFilter::BiquadFilter (int filterType, float freq, float quality, float gain)
+    : frequency (freq), q (quality), gainDb (gain), type (filterType)
+{
+    updateCoefficients();
+}
+
+void BiquadFilter::process (const float* in, float* out, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        if (frequencyRamp.isRamping())
+        {
+            frequency = frequencyRamp.next();
+            updateCoefficients();
+        }
+
+        if (gainRamp.isRamping())
+        {
+            gainDb = gainRamp.next();
+            updateCoefficients();
+        }
+
+        out[i] = processSample (in[i]);
+    }
+}
+
+void BiquadFilter::updateCoefficients()
+{
+    constexpr double pi = 3.14159265358979323846;
+
+    double f = frequency;
+    if (! (f > 0.0))
+        f = 0.0;
+    else if (f > maxFrequency)
+        f = maxFrequency;
+
+    const double K = std::tan (pi * f);
+    const double KK = K * K;
+    const double Kq = K / (double) q;
+    const double V = std::pow (10.0, std::fabs ((double) gainDb) / 20.0);
+    const bool cut = gainDb < 0.0f;
+
+    double nb0, nb1, nb2, na1, na2;
+
+    switch (type)
+    {
+        case lowPass: case highPass: case bandPass: case notch:
+        {
+            const double norm = 1.0 / (1.0 + Kq + KK);
+            na1 = 2.0 * (KK - 1.0) * norm;
+            na2 = (1.0 - Kq + KK) * norm;
+
+            if (type == lowPass)       { nb0 = KK * norm;          nb1 = 2.0 * nb0;  nb2 = nb0; }
+            else if (type == highPass) { nb0 = norm;               nb1 = -2.0 * norm; nb2 = norm; }
+            else if (type == bandPass) { nb0 = Kq * norm;          nb1 = 0.0;        nb2 = -nb0; }
+            else                       { nb0 = (1.0 + KK) * norm;  nb1 = na1;        nb2 = nb0; }
+            break;
+        }
+
+        case peak:
+        {
+            const double VKq = V * Kq;
+            if (! cut)
+            {
+                const double d = 1.0 + Kq + KK;
+                nb0 = (1.0 + VKq + KK) / d;
+                nb1 = na1 = 2.0 * (KK - 1.0) / d;
+                nb2 = (1.0 - VKq + KK) / d;
+                na2 = (1.0 - Kq + KK) / d;
+            }
+            else
+            {
+                const double d = 1.0 + VKq + KK;
+                nb0 = (1.0 + Kq + KK) / d;
+                nb1 = na1 = 2.0 * (KK - 1.0) / d;
+                nb2 = (1.0 - Kq + KK) / d;
+                na2 = (1.0 - VKq + KK) / d;
+            }
+            break;
+        }
+
+        case lowShelf:
+        {
+            const double s = std::sqrt (2.0) * K;
+            const double t = std::sqrt (2.0 * V) * K;
+            if (! cut)
+            {
+                const double d = 1.0 + s + KK;
+                nb0 = (1.0 + t + V * KK) / d;
+                nb1 = 2.0 * (V * KK - 1.0) / d;
+                nb2 = (1.0 - t + V * KK) / d;
+                na1 = 2.0 * (KK - 1.0) / d;
+                na2 = (1.0 - s + KK) / d;
+            }
+            else
+            {
+                const double d = 1.0 + t + V * KK;
+                nb0 = (1.0 + s + KK) / d;
+                nb1 = 2.0 * (KK - 1.0) / d;
+                nb2 = (1.0 - s + KK) / d;
+                na1 = 2.0 * (V * KK - 1.0) / d;
+                na2 = (1.0 - t + V * KK) / d;
+            }
+            break;
+        }
+
+        case highShelf:
+        {
+            const double s = std::sqrt (2.0) * K;
+            const double t = std::sqrt (2.0 * V) * K;
+            if (! cut)
+            {
+                const double d = 1.0 + s + KK;
+                nb0 = (V + t + KK) / d;
+                nb1 = 2.0 * (KK - V) / d;
+                nb2 = (V - t + KK) / d;
+                na1 = 2.0 * (KK - 1.0) / d;
+                na2 = (1.0 - s + KK) / d;
+            }
+            else
+            {
+                const double d = V + t + KK;
+                nb0 = (1.0 + s + KK) / d;
+                nb1 = 2.0 * (KK - 1.0) / d;
+                nb2 = (1.0 - s + KK) / d;
+                na1 = 2.0 * (KK - V) / d;
+                na2 = (V - t + KK) / d;
+            }
+            break;
+        }
+
+        default:
+            return;
+    }
+
+    b0 = (float) nb0;
+    b1 = (float) nb1;
+    b2 = (float) nb2;
+    a1 = (float) na1;
+    a2 = (float) na2;
+}

@@ -1,0 +1,26 @@
+// Circular delay line used as a feedback comb or a Schroeder allpass.
+#pragma once
+
+#include "LinearSmoother.h"
+
+#include <vector>
+
+class DelayBuffer
+{
+public:
+    /** Lengths below one sample are raised to one. */
+    explicit DelayBuffer (int lengthInSamples);
+
+    void processComb (const float* in, float* out, int n);
+    void processAllpass (const float* in, float* out, int n);
+
+    int getLength() const noexcept { return length; }
+
+    // Feedback gain; keeps its constructed state (0.01, 441 steps).
+    LinearSmoother<float> gainRamp;
+
+private:
+    std::vector<float> data;
+    int length;
+    int index = 0;
+};

@@ -1,0 +1,775 @@
+// A small CLAP host: loads the built Grainfold.clap with dlopen, as a host does, and drives it
+// through the C ABI only (no JUCE on this side).
+#include "ClapAbi.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#if GRAINFOLD_CLAP_TEST_X11
+ #include <X11/Xlib.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr const char* ourId = "com.Morrowtone.Grainfold";
+constexpr uint32_t numParameters = 26;
+constexpr uint32_t masterGain = 24;
+constexpr uint32_t masterBypass = 25;
+constexpr std::array<uint32_t, 6> moduleSwitches { 2, 5, 9, 12, 19, 22 };
+
+// -- the module, loaded once for the whole run --------------------------------------------------
+
+struct Module
+{
+    void* handle = nullptr;
+    const clap_plugin_entry_t* entry = nullptr;
+    const clap_plugin_factory_t* factory = nullptr;
+};
+
+Module module;
+fs::path settingsRoot;
+
+class ModuleEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        // A private settings root whose maker-wide file switches the notification fetch off.
+        char pattern[] = "/tmp/grainfold-clap-XXXXXX";
+        ASSERT_NE (mkdtemp (pattern), nullptr);
+        settingsRoot = pattern;
+        fs::create_directories (settingsRoot / "Morrowtone" / "Settings");
+        std::ofstream (settingsRoot / "Morrowtone" / "Settings" / "Morrowtone.mws", std::ios::binary)
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<MORROWTONE_GLOBAL_SETTINGS MW-pn1=\"0\"/>\r\n";
+        setenv ("MORROWTONE_DOCUMENTS", settingsRoot.c_str(), 1);
+
+        module.handle = dlopen (GRAINFOLD_CLAP_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE (module.handle, nullptr) << dlerror();
+        module.entry = static_cast<const clap_plugin_entry_t*> (dlsym (module.handle, "clap_entry"));
+        ASSERT_NE (module.entry, nullptr);
+        ASSERT_TRUE (module.entry->init (GRAINFOLD_CLAP_PATH));
+        module.factory = static_cast<const clap_plugin_factory_t*> (module.entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
+        ASSERT_NE (module.factory, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (module.entry != nullptr)
+            module.entry->deinit();
+        if (module.handle != nullptr)
+            EXPECT_EQ (dlclose (module.handle), 0);
+        std::error_code ignored;
+        fs::remove_all (settingsRoot, ignored);
+    }
+};
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment (new ModuleEnvironment());
+
+// -- the host side ------------------------------------------------------------------------------
+
+struct TestHost
+{
+    clap_host_t host {};
+    bool offerTimers = true;
+    std::vector<clap_id> timers;
+    int rescans = 0;
+    int flushRequests = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
+
+    clap_host_params_t params {
+        [] (const clap_host_t* h, uint32_t) { self (h).rescans++; },
+        [] (const clap_host_t*, clap_id, uint32_t) {},
+        [] (const clap_host_t* h) { self (h).flushRequests++; }
+    };
+    clap_host_timer_support_t timerSupport {
+        [] (const clap_host_t* h, uint32_t, clap_id* id)
+        {
+            auto& me = self (h);
+            *id = (clap_id) me.timers.size() + 100;
+            me.timers.push_back (*id);
+            return true;
+        },
+        [] (const clap_host_t* h, clap_id id)
+        {
+            auto& t = self (h).timers;
+            t.erase (std::remove (t.begin(), t.end(), id), t.end());
+            return true;
+        }
+    };
+    clap_host_gui_t gui {
+        [] (const clap_host_t*) {},
+        [] (const clap_host_t* h, uint32_t w, uint32_t hh) { self (h).resizeRequests.emplace_back (w, hh); return true; },
+        [] (const clap_host_t*) { return true; },
+        [] (const clap_host_t*) { return true; },
+        [] (const clap_host_t*, bool) {}
+    };
+
+    TestHost()
+    {
+        host.clap_version = { 1, 1, 8 };
+        host.host_data = this;
+        host.name = "Grainfold test host";
+        host.vendor = "Morrowtone";
+        host.url = "";
+        host.version = "1";
+        host.get_extension = [] (const clap_host_t* h, const char* id) -> const void*
+        {
+            auto& me = self (h);
+            if (std::strcmp (id, CLAP_EXT_PARAMS) == 0) return &me.params;
+            if (std::strcmp (id, CLAP_EXT_GUI) == 0) return &me.gui;
+            if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0 && me.offerTimers) return &me.timerSupport;
+            return nullptr;
+        };
+        host.request_restart = [] (const clap_host_t*) {};
+        host.request_process = [] (const clap_host_t*) {};
+        host.request_callback = [] (const clap_host_t*) {};
+    }
+
+    static TestHost& self (const clap_host_t* h) { return *static_cast<TestHost*> (h->host_data); }
+};
+
+struct InputEvents
+{
+    std::vector<clap_event_param_value_t> events;
+    clap_input_events_t list { this,
+                               [] (const clap_input_events_t* l) { return (uint32_t) self (l).events.size(); },
+                               [] (const clap_input_events_t* l, uint32_t i) -> const clap_event_header_t*
+                               { return &self (l).events[i].header; } };
+
+    void add (uint32_t time, clap_id id, double value)
+    {
+        clap_event_param_value_t e {};
+        e.header = { sizeof (e), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+        e.param_id = id;
+        e.note_id = -1;
+        e.port_index = e.channel = e.key = -1;
+        e.value = value;
+        events.push_back (e);
+    }
+
+    static InputEvents& self (const clap_input_events_t* l) { return *static_cast<InputEvents*> (l->ctx); }
+};
+
+struct OutputEvents
+{
+    std::vector<std::pair<uint16_t, clap_id>> received;
+    clap_output_events_t list { this, [] (const clap_output_events_t* l, const clap_event_header_t* e)
+    {
+        static_cast<OutputEvents*> (l->ctx)->received.emplace_back (
+            e->type, reinterpret_cast<const clap_event_param_gesture_t*> (e)->param_id);
+        return true;
+    } };
+};
+
+struct Instance
+{
+    explicit Instance (TestHost& h) : host (h)
+    {
+        plugin = module.factory->create_plugin (module.factory, &host.host, ourId);
+        if (plugin == nullptr)
+            return;
+        initialised = plugin->init (plugin);
+        params = ext<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+        state = ext<clap_plugin_state_t> (CLAP_EXT_STATE);
+        ports = ext<clap_plugin_audio_ports_t> (CLAP_EXT_AUDIO_PORTS);
+        configs = ext<clap_plugin_audio_ports_config_t> (CLAP_EXT_AUDIO_PORTS_CONFIG);
+    }
+
+    ~Instance()
+    {
+        if (plugin == nullptr)
+            return;
+        if (active)
+            plugin->deactivate (plugin);
+        plugin->destroy (plugin);
+    }
+
+    template <typename T>
+    const T* ext (const char* id) const { return static_cast<const T*> (plugin->get_extension (plugin, id)); }
+
+    bool activate (double rate, uint32_t maxFrames)
+    {
+        active = plugin->activate (plugin, rate, 1, maxFrames);
+        return active && plugin->start_processing (plugin);
+    }
+
+    void deactivate()
+    {
+        plugin->stop_processing (plugin);
+        plugin->deactivate (plugin);
+        active = false;
+    }
+
+    // Runs one block; inputs are copied so that the host buffers stay separate from the outputs.
+    clap_process_status process (const std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out,
+                                 InputEvents* events = nullptr, OutputEvents* outEvents = nullptr)
+    {
+        std::vector<std::vector<float>> inCopy = in;
+        std::vector<float*> inPtrs, outPtrs;
+        for (auto& c : inCopy) inPtrs.push_back (c.data());
+        for (auto& c : out) outPtrs.push_back (c.data());
+
+        clap_audio_buffer_t inBuffer { inPtrs.data(), nullptr, (uint32_t) inPtrs.size(), 0, 0 };
+        clap_audio_buffer_t outBuffer { outPtrs.data(), nullptr, (uint32_t) outPtrs.size(), 0, 0 };
+        InputEvents none;
+        OutputEvents ignored;
+
+        clap_process_t p {};
+        p.steady_time = steadyTime;
+        p.frames_count = (uint32_t) out.front().size();
+        p.audio_inputs = &inBuffer;
+        p.audio_outputs = &outBuffer;
+        p.audio_inputs_count = 1;
+        p.audio_outputs_count = 1;
+        p.in_events = events != nullptr ? &events->list : &none.list;
+        p.out_events = outEvents != nullptr ? &outEvents->list : &ignored.list;
+        steadyTime += p.frames_count;
+        return plugin->process (plugin, &p);
+    }
+
+    double value (clap_id id) const
+    {
+        double v = -1.0;
+        EXPECT_TRUE (params->get_value (plugin, id, &v));
+        return v;
+    }
+
+    std::string text (clap_id id, double v) const
+    {
+        char buffer[256];
+        EXPECT_TRUE (params->value_to_text (plugin, id, v, buffer, sizeof (buffer)));
+        return buffer;
+    }
+
+    std::vector<char> save() const
+    {
+        std::vector<char> bytes;
+        clap_ostream_t stream { &bytes, [] (const clap_ostream_t* s, const void* data, uint64_t size) -> int64_t
+        {
+            // Accept at most 100 bytes per call, as some hosts do, to exercise partial writes.
+            const auto n = std::min<uint64_t> (size, 100);
+            auto* b = static_cast<std::vector<char>*> (s->ctx);
+            b->insert (b->end(), static_cast<const char*> (data), static_cast<const char*> (data) + n);
+            return (int64_t) n;
+        } };
+        EXPECT_TRUE (state->save (plugin, &stream));
+        return bytes;
+    }
+
+    bool load (const std::vector<char>& bytes) const
+    {
+        struct Reader { const std::vector<char>* bytes; size_t at; } reader { &bytes, 0 };
+        clap_istream_t stream { &reader, [] (const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t
+        {
+            auto* r = static_cast<Reader*> (s->ctx);
+            const auto n = std::min<uint64_t> ({ size, r->bytes->size() - r->at, (uint64_t) 77 });
+            std::memcpy (buffer, r->bytes->data() + r->at, n);
+            r->at += n;
+            return (int64_t) n;
+        } };
+        return state->load (plugin, &stream);
+    }
+
+    TestHost& host;
+    const clap_plugin_t* plugin = nullptr;
+    bool initialised = false;
+    bool active = false;
+    int64_t steadyTime = 0;
+    const clap_plugin_params_t* params = nullptr;
+    const clap_plugin_state_t* state = nullptr;
+    const clap_plugin_audio_ports_t* ports = nullptr;
+    const clap_plugin_audio_ports_config_t* configs = nullptr;
+};
+
+std::vector<std::vector<float>> sine (int channels, int frames, double rate, double hz = 441.0, int64_t start = 0)
+{
+    std::vector<std::vector<float>> b ((size_t) channels, std::vector<float> ((size_t) frames));
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i)
+            b[(size_t) c][(size_t) i] = (float) (0.5 * std::sin (2.0 * M_PI * hz * (double) (start + i) / rate + c));
+    return b;
+}
+
+std::vector<std::vector<float>> silence (int channels, int frames)
+{
+    return std::vector<std::vector<float>> ((size_t) channels, std::vector<float> ((size_t) frames, 0.0f));
+}
+
+bool allFinite (const std::vector<std::vector<float>>& b)
+{
+    for (auto& c : b)
+        for (float x : c)
+            if (! std::isfinite (x))
+                return false;
+    return true;
+}
+
+// Captures what the module writes to standard output while `action` runs.
+template <typename Action>
+std::string captureStdout (Action&& action)
+{
+    std::fflush (stdout);
+    char path[] = "/tmp/grainfold-clap-out-XXXXXX";
+    const int file = mkstemp (path);
+    const int saved = dup (STDOUT_FILENO);
+    dup2 (file, STDOUT_FILENO);
+    action();
+    std::fflush (stdout);
+    dup2 (saved, STDOUT_FILENO);
+    close (saved);
+    close (file);
+    std::ifstream in (path, std::ios::binary);
+    std::string text ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    unlink (path);
+    return text;
+}
+
+// -- entry, factory and descriptor --------------------------------------------------------------
+
+TEST (ClapModule, EntryAnswersOnlyThePluginFactory)
+{
+    EXPECT_EQ (module.entry->clap_version.major, 1u);
+    EXPECT_EQ (module.entry->clap_version.minor, 1u);
+    EXPECT_EQ (module.entry->clap_version.revision, 8u);
+    EXPECT_EQ (module.entry->get_factory ("clap.preset-discovery-factory"), nullptr);
+    EXPECT_EQ (module.entry->get_factory ("clap.plugin-factory.x"), nullptr);
+    EXPECT_EQ (module.entry->get_factory (CLAP_PLUGIN_FACTORY_ID), module.factory);
+}
+
+TEST (ClapModule, FactoryDescribesOnePluginWhateverIndexIsAsked)
+{
+    EXPECT_EQ (module.factory->get_plugin_count (module.factory), 1u);
+
+    const auto* d = module.factory->get_plugin_descriptor (module.factory, 0);
+    ASSERT_NE (d, nullptr);
+    EXPECT_EQ (module.factory->get_plugin_descriptor (module.factory, 7), d);
+
+    EXPECT_EQ (d->clap_version.major, 1u);
+    EXPECT_EQ (d->clap_version.minor, 1u);
+    EXPECT_EQ (d->clap_version.revision, 8u);
+    EXPECT_STREQ (d->id, "com.Morrowtone.Grainfold");
+    EXPECT_STREQ (d->name, "Grainfold");
+    EXPECT_STREQ (d->vendor, "Morrowtone");
+    EXPECT_STREQ (d->url, "");
+    EXPECT_STREQ (d->manual_url, GRAINFOLD_COMPANY_WEBSITE);
+    EXPECT_STREQ (d->support_url, GRAINFOLD_COMPANY_WEBSITE);
+    EXPECT_STREQ (d->version, "1.6.1");
+    EXPECT_STREQ (d->description, "");
+    ASSERT_NE (d->features, nullptr);
+    EXPECT_STREQ (d->features[0], "audio-effect");
+    EXPECT_EQ (d->features[1], nullptr);
+}
+
+TEST (ClapModule, WrongIdYieldsNoPluginAndAWarningLine)
+{
+    TestHost host;
+    for (const char* id : { "com.Morrowtone.Other", "com.morrowtone.grainfold", "" })
+    {
+        const clap_plugin_t* plugin = reinterpret_cast<const clap_plugin_t*> (1);
+        const auto printed = captureStdout ([&] { plugin = module.factory->create_plugin (module.factory, &host.host, id); });
+        EXPECT_EQ (plugin, nullptr) << id;
+        EXPECT_EQ (printed, std::string ("Warning: CLAP asked for plugin_id '") + id
+                                + "' and JuceCLAPWrapper ID is 'com.Morrowtone.Grainfold'\n");
+    }
+}
+
+// -- a plug-in instance ---------------------------------------------------------------------------
+
+TEST (ClapPlugin, CreatesInitialisesAndReportsZeroLatencyAndTail)
+{
+    TestHost host;
+    Instance instance (host);
+    ASSERT_NE (instance.plugin, nullptr);
+    EXPECT_TRUE (instance.initialised);
+    EXPECT_EQ (instance.plugin->desc, module.factory->get_plugin_descriptor (module.factory, 0));
+
+    const auto* latency = instance.ext<clap_plugin_latency_t> (CLAP_EXT_LATENCY);
+    const auto* tail = instance.ext<clap_plugin_tail_t> (CLAP_EXT_TAIL);
+    ASSERT_NE (latency, nullptr);
+    ASSERT_NE (tail, nullptr);
+    ASSERT_NE (instance.state, nullptr);
+    ASSERT_NE (instance.params, nullptr);
+    EXPECT_EQ (instance.ext<void> ("clap.note-ports"), nullptr);
+
+    ASSERT_TRUE (instance.activate (44100.0, 512));
+    EXPECT_EQ (latency->get (instance.plugin), 0u);
+    EXPECT_EQ (tail->get (instance.plugin), 0u);
+}
+
+TEST (ClapPlugin, ListsTheTwentySixParametersWithTheirTexts)
+{
+    TestHost host;
+    Instance instance (host);
+    ASSERT_NE (instance.params, nullptr);
+    ASSERT_EQ (instance.params->count (instance.plugin), numParameters);
+
+    const std::array<const char*, numParameters> names {
+        "Compressor Amount", "Compressor Envelope", "Compressor Bypass", "Distortion Drive", "Distortion Color",
+        "Distortion Bypass", "Reverb Amount", "Reverb Size", "Reverb Color", "Reverb Bypass", "EQ Tilt",
+        "EQ Cutoff", "EQ Bypass", "Vinyl Dust", "Vinyl Dust Rate", "Vinyl Noise", "Vinyl WOW",
+        "Vinyl Record Age", "Vinyl Stereo", "Vinyl Bypass", "Sampler Bits", "Sampler Rate", "Sampler Bypass",
+        "Master Mix", "Master Gain", "Master Bypass"
+    };
+
+    for (uint32_t i = 0; i < numParameters; ++i)
+    {
+        clap_param_info_t info {};
+        ASSERT_TRUE (instance.params->get_info (instance.plugin, i, &info));
+        EXPECT_EQ (info.id, i);
+        EXPECT_STREQ (info.name, names[i]);
+        EXPECT_STREQ (info.module, "");
+        EXPECT_EQ (info.min_value, 0.0);
+        EXPECT_EQ (info.max_value, 1.0);
+        EXPECT_TRUE (info.flags & CLAP_PARAM_IS_AUTOMATABLE);
+        EXPECT_FALSE (info.flags & CLAP_PARAM_IS_BYPASS) << "the wrapper adds no bypass parameter";
+        EXPECT_EQ (instance.value (i), info.default_value) << names[i];
+    }
+
+    clap_param_info_t info {};
+    EXPECT_FALSE (instance.params->get_info (instance.plugin, numParameters, &info));
+    double v = 0;
+    EXPECT_FALSE (instance.params->get_value (instance.plugin, numParameters, &v));
+
+    // Value texts and their parses, one row per kind of text.
+    struct Row { clap_id id; double value; const char* text; };
+    for (const auto& row : { Row { 0, 0.5, "50%" }, Row { 10, 1.0, "12.0dB" }, Row { 11, 0.5, "1000Hz" },
+                             Row { 20, 1.0, "24bits" }, Row { 21, 1.0, "1.000x" }, Row { 24, 0.5, "-6.0 dB" },
+                             Row { 24, 0.0, "-inf dB" }, Row { 2, 0.5, "on" } })
+    {
+        EXPECT_EQ (instance.text (row.id, row.value), row.text) << row.id;
+    }
+
+    struct Parse { clap_id id; const char* text; double value; };
+    for (const auto& row : { Parse { 0, "50%", 0.5 }, Parse { 11, "1000Hz", 0.5 }, Parse { 20, "32bits", 1.0 },
+                             Parse { 24, "+3 dB", 1.0 }, Parse { 25, "OFF", 1.0 } })
+    {
+        double parsed = -1;
+        ASSERT_TRUE (instance.params->text_to_value (instance.plugin, row.id, row.text, &parsed)) << row.text;
+        EXPECT_NEAR (parsed, row.value, 1e-6) << row.text;
+    }
+
+    // A short buffer gets a truncated, terminated text.
+    char tiny[3] = { 'x', 'x', 'x' };
+    ASSERT_TRUE (instance.params->value_to_text (instance.plugin, 0, 0.5, tiny, sizeof (tiny)));
+    EXPECT_EQ (tiny[2], '\0');
+    EXPECT_FALSE (instance.params->text_to_value (instance.plugin, numParameters, "1", &v));
+}
+
+TEST (ClapPlugin, AudioPortsFollowTheSelectedLayout)
+{
+    TestHost host;
+    Instance instance (host);
+    ASSERT_NE (instance.ports, nullptr);
+    ASSERT_NE (instance.configs, nullptr);
+    ASSERT_EQ (instance.configs->count (instance.plugin), 3u);
+
+    struct Expect { uint32_t in, out; };
+    const std::array<Expect, 3> layouts { { { 2, 2 }, { 1, 2 }, { 1, 1 } } };
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        clap_audio_ports_config_t config {};
+        ASSERT_TRUE (instance.configs->get (instance.plugin, i, &config));
+        EXPECT_EQ (config.main_input_channel_count, layouts[i].in);
+        EXPECT_EQ (config.main_output_channel_count, layouts[i].out);
+        ASSERT_TRUE (instance.configs->select (instance.plugin, config.id));
+
+        for (bool isInput : { true, false })
+        {
+            ASSERT_EQ (instance.ports->count (instance.plugin, isInput), 1u);
+            clap_audio_port_info_t port {};
+            ASSERT_TRUE (instance.ports->get (instance.plugin, 0, isInput, &port));
+            const auto channels = isInput ? layouts[i].in : layouts[i].out;
+            EXPECT_EQ (port.channel_count, channels);
+            EXPECT_STREQ (port.port_type, channels == 1 ? "mono" : "stereo");
+            EXPECT_TRUE (port.flags & CLAP_AUDIO_PORT_IS_MAIN);
+            EXPECT_EQ (port.in_place_pair, layouts[i].in == layouts[i].out ? 0u : CLAP_INVALID_ID);
+        }
+    }
+
+    clap_audio_ports_config_t config {};
+    EXPECT_FALSE (instance.configs->get (instance.plugin, 3, &config));
+    EXPECT_FALSE (instance.configs->select (instance.plugin, 9));
+
+    // No layout change while active.
+    ASSERT_TRUE (instance.activate (48000.0, 256));
+    EXPECT_FALSE (instance.configs->select (instance.plugin, 0));
+}
+
+TEST (ClapPlugin, ProcessesStereoAndMonoAtBothRatesWithFiniteOutput)
+{
+    TestHost host;
+    Instance instance (host);
+
+    struct Case { clap_id config; int in, out; double rate; };
+    for (const auto& c : { Case { 0, 2, 2, 44100.0 }, Case { 0, 2, 2, 48000.0 }, Case { 2, 1, 1, 44100.0 },
+                           Case { 2, 1, 1, 48000.0 }, Case { 1, 1, 2, 48000.0 } })
+    {
+        ASSERT_TRUE (instance.configs->select (instance.plugin, c.config));
+        ASSERT_TRUE (instance.activate (c.rate, 512));
+
+        double energy = 0.0;
+        for (int block = 0; block < 40; ++block)
+        {
+            const int frames = block % 3 == 0 ? 512 : 97; // hosts vary the block length
+            auto in = sine (c.in, frames, c.rate, 441.0, instance.steadyTime);
+            auto out = silence (c.out, frames);
+            ASSERT_EQ (instance.process (in, out), CLAP_PROCESS_CONTINUE);
+            ASSERT_TRUE (allFinite (out)) << c.rate << " " << c.in << "->" << c.out;
+            for (auto& ch : out)
+                for (float x : ch)
+                    energy += (double) x * x;
+        }
+        EXPECT_GT (energy, 1.0) << "the effect passes signal";
+        instance.deactivate();
+    }
+}
+
+TEST (ClapPlugin, RejectsBlocksItWasNotPreparedFor)
+{
+    TestHost host;
+    Instance instance (host);
+    ASSERT_TRUE (instance.activate (44100.0, 128));
+
+    auto in = sine (2, 256, 44100.0);
+    auto out = silence (2, 256);
+    EXPECT_EQ (instance.process (in, out), CLAP_PROCESS_ERROR) << "longer than max_frames_count";
+
+    auto monoOut = silence (1, 64);
+    auto stereoIn = sine (2, 64, 44100.0);
+    EXPECT_EQ (instance.process (stereoIn, monoOut), CLAP_PROCESS_ERROR) << "buffers not matching the layout";
+}
+
+// Turns every module off (their ramps settle during the warm-up) so the path is deterministic.
+void settleWithModulesOff (Instance& instance)
+{
+    InputEvents events;
+    for (auto id : moduleSwitches)
+        events.add (0, id, 0.0);
+
+    for (int block = 0; block < 40; ++block)
+    {
+        auto in = sine (2, 512, 44100.0, 441.0, instance.steadyTime);
+        auto out = silence (2, 512);
+        ASSERT_EQ (instance.process (in, out, block == 0 ? &events : nullptr), CLAP_PROCESS_CONTINUE);
+    }
+}
+
+TEST (ClapPlugin, AppliesParameterEventsAtTheirSampleOffsets)
+{
+    TestHost host;
+    Instance withEvent (host), without (host);
+    ASSERT_TRUE (withEvent.activate (44100.0, 512));
+    ASSERT_TRUE (without.activate (44100.0, 512));
+    settleWithModulesOff (withEvent);
+    settleWithModulesOff (without);
+
+    constexpr uint32_t offset = 300;
+    InputEvents events;
+    events.add (offset, masterGain, 0.0);
+
+    auto in = sine (2, 512, 44100.0, 441.0, withEvent.steadyTime);
+    auto a = silence (2, 512), b = silence (2, 512);
+    ASSERT_EQ (withEvent.process (in, a, &events), CLAP_PROCESS_CONTINUE);
+    ASSERT_EQ (without.process (in, b), CLAP_PROCESS_CONTINUE);
+
+    EXPECT_EQ (withEvent.value (masterGain), 0.0);
+    for (int c = 0; c < 2; ++c)
+    {
+        size_t firstDifference = a[(size_t) c].size();
+        double energyA = 0, energyB = 0;
+        for (size_t i = 0; i < a[(size_t) c].size(); ++i)
+        {
+            if (a[(size_t) c][i] != b[(size_t) c][i] && firstDifference == a[(size_t) c].size())
+                firstDifference = i;
+            if (i >= offset)
+            {
+                energyA += (double) a[(size_t) c][i] * a[(size_t) c][i];
+                energyB += (double) b[(size_t) c][i] * b[(size_t) c][i];
+            }
+        }
+        EXPECT_GE (firstDifference, offset) << "nothing changes before the event";
+        EXPECT_LT (firstDifference, offset + 8) << "the change starts at the event";
+        EXPECT_LT (energyA, energyB);
+    }
+}
+
+TEST (ClapPlugin, FlushAppliesEventsWhileNotProcessing)
+{
+    TestHost host;
+    Instance instance (host);
+    InputEvents events;
+    events.add (0, masterBypass, 0.0);
+    events.add (0, 3, 0.75);
+    events.add (0, 999, 0.5); // unknown id: ignored
+    OutputEvents out;
+    instance.params->flush (instance.plugin, &events.list, &out.list);
+    EXPECT_EQ (instance.value (masterBypass), 0.0);
+    EXPECT_EQ (instance.value (3), 0.75);
+    EXPECT_TRUE (out.received.empty()) << "host changes are not echoed back";
+}
+
+TEST (ClapPlugin, StateRoundTripsIntoAFreshInstance)
+{
+    TestHost host;
+    std::vector<char> saved;
+    {
+        Instance first (host);
+        InputEvents events;
+        events.add (0, 0, 0.25);
+        events.add (0, 11, 0.8);
+        events.add (0, masterGain, 0.125);
+        first.params->flush (first.plugin, &events.list, nullptr);
+        saved = first.save();
+    }
+
+    // JUCE's binary XML chunk, passed through unchanged.
+    ASSERT_GT (saved.size(), 8u);
+    EXPECT_EQ (std::memcmp (saved.data(), "VC2!", 4), 0);
+    EXPECT_NE (std::string (saved.begin(), saved.end()).find ("Grainfold_SETTINGS"), std::string::npos);
+
+    Instance second (host);
+    const int rescansBefore = host.rescans;
+    ASSERT_TRUE (second.load (saved));
+    EXPECT_GT (host.rescans, rescansBefore) << "the host is told to re-read the values";
+    EXPECT_EQ (second.value (0), 0.25);
+    EXPECT_NEAR (second.value (11), 0.8, 1e-7);
+    EXPECT_EQ (second.value (masterGain), 0.125);
+    EXPECT_EQ (second.save(), saved);
+
+    // A load while active, between blocks, is taken as well.
+    ASSERT_TRUE (second.activate (44100.0, 256));
+    auto in = sine (2, 256, 44100.0);
+    auto out = silence (2, 256);
+    ASSERT_EQ (second.process (in, out), CLAP_PROCESS_CONTINUE);
+    ASSERT_TRUE (second.load (saved));
+    ASSERT_EQ (second.process (in, out), CLAP_PROCESS_CONTINUE);
+    EXPECT_TRUE (allFinite (out));
+}
+
+TEST (ClapPlugin, ManyInstancesCreateAndDestroyCleanly)
+{
+    TestHost host;
+    for (int round = 0; round < 3; ++round)
+    {
+        Instance a (host), b (host);
+        ASSERT_NE (a.plugin, nullptr);
+        ASSERT_NE (b.plugin, nullptr);
+        ASSERT_TRUE (a.activate (48000.0, 64));
+        auto in = sine (2, 64, 48000.0);
+        auto out = silence (2, 64);
+        EXPECT_EQ (a.process (in, out), CLAP_PROCESS_CONTINUE);
+    }
+}
+
+// -- editor ---------------------------------------------------------------------------------------
+
+TEST (ClapGui, OffersEmbeddedX11Only)
+{
+    TestHost host;
+    Instance instance (host);
+    const auto* gui = instance.ext<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    if (gui == nullptr)
+        GTEST_SKIP() << "the processor has no editor";
+
+    EXPECT_TRUE (gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE (gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_X11, true));
+    EXPECT_FALSE (gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_WAYLAND, false));
+    const char* api = nullptr;
+    bool floating = true;
+    ASSERT_TRUE (gui->get_preferred_api (instance.plugin, &api, &floating));
+    EXPECT_STREQ (api, "x11");
+    EXPECT_FALSE (floating);
+    EXPECT_FALSE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, true));
+}
+
+TEST (ClapGui, EditorNeedsTheHostsTimers)
+{
+    TestHost host;
+    host.offerTimers = false;
+    Instance instance (host);
+    const auto* gui = instance.ext<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    if (gui == nullptr)
+        GTEST_SKIP() << "the processor has no editor";
+    EXPECT_FALSE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
+}
+
+#if GRAINFOLD_CLAP_TEST_X11
+// Like a DAW, the host owns the process's X error handling (a plug-in never installs its own).
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
+
+TEST (ClapGui, EmbedsTheEditorInAHostWindow)
+{
+    XInitThreads();
+    XSetErrorHandler (ignoreXError);
+    Display* display = std::getenv ("DISPLAY") != nullptr ? XOpenDisplay (nullptr) : nullptr;
+    if (display == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    TestHost host;
+    {
+        Instance instance (host);
+        const auto* gui = instance.ext<clap_plugin_gui_t> (CLAP_EXT_GUI);
+        if (gui == nullptr)
+        {
+            XCloseDisplay (display);
+            GTEST_SKIP() << "the processor has no editor";
+        }
+
+        const Window parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 800, 600, 0, 0, 0);
+        XMapWindow (display, parent);
+        XSync (display, False);
+
+        ASSERT_TRUE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
+        ASSERT_EQ (host.timers.size(), 1u);
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE (gui->get_size (instance.plugin, &w, &h));
+        EXPECT_GT (w, 0u);
+        EXPECT_GT (h, 0u);
+
+        clap_window_t window {};
+        window.api = CLAP_WINDOW_API_X11;
+        window.x11 = parent;
+        ASSERT_TRUE (gui->set_parent (instance.plugin, &window));
+        ASSERT_TRUE (gui->show (instance.plugin));
+
+        const auto* timer = instance.ext<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
+        ASSERT_NE (timer, nullptr);
+        for (int i = 0; i < 20; ++i)
+        {
+            timer->on_timer (instance.plugin, host.timers.front());
+            usleep (5000);
+        }
+
+        // The editor window is now a child of the host's window.
+        Window root = 0, parentOfChild = 0, *children = nullptr;
+        unsigned int count = 0;
+        XSync (display, False);
+        ASSERT_NE (XQueryTree (display, parent, &root, &parentOfChild, &children, &count), 0);
+        EXPECT_EQ (count, 1u);
+        if (children != nullptr)
+            XFree (children);
+
+        ASSERT_TRUE (gui->hide (instance.plugin));
+        gui->destroy (instance.plugin);
+        EXPECT_TRUE (host.timers.empty());
+        XDestroyWindow (display, parent);
+    }
+    XCloseDisplay (display);
+}
+#endif
+} // namespace

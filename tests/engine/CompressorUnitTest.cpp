@@ -1,0 +1,195 @@
+#include "DspTestHelpers.h"
+
+#include "engine/CompressorUnit.h"
+#include "engine/UniformRandom.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+    constexpr int rate = 48000;
+    constexpr int block = 512;
+
+    // Enabled, parameters set, then 0.2 s of silence: the fade and both ramps are over.
+    struct SettledCompressor
+    {
+        SettledCompressor (float amount, float envelope, int sampleRate = rate)
+            : unit (sampleRate, block), sampleRate (sampleRate)
+        {
+            unit.setEnabled (true);
+            unit.setAmount (amount);
+            unit.setEnvelope (envelope);
+            std::vector<float> silence (block, 0.0f);
+            for (int done = 0; done < sampleRate / 5; done += block)
+                unit.processMono (silence.data(), silence.data(), block);
+        }
+
+        std::vector<float> render (std::vector<float> x)
+        {
+            for (size_t start = 0; start < x.size(); start += block)
+                unit.processMono (x.data() + start, x.data() + start, (int) std::min<size_t> (block, x.size() - start));
+            return x;
+        }
+
+        CompressorUnit unit;
+        int sampleRate;
+    };
+
+    /** Gain the compressor applies to a steady 1 kHz sine, measured over its last 0.25 s. */
+    double steadyGain (float amount, float envelope, double levelDb)
+    {
+        SettledCompressor c (amount, envelope);
+        const int n = rate * 3 / 2, tail = rate / 4;
+        const double f = 1000.0 / rate;
+        const auto in = sine (n, f, std::pow (10.0, levelDb / 20.0));
+        const auto out = c.render (in);
+        return amplitudeAt (out.data() + n - tail, tail, f) / amplitudeAt (in.data() + n - tail, tail, f);
+    }
+}
+
+TEST (CompressorUnit, GainOnSteadySines)
+{
+    ScopedFlushDenormals ftz;
+
+    struct Case { float amount, envelope; double levelDb, expectGain; };
+    const Case cases[] = {
+        { 1.0f,               0.0f, -80.0, 6.593 }, // below threshold: +17 dB offset, 92 % mixed in
+        { 1.0f,               0.0f, -20.0, 1.918 },
+        { 1.0f,               0.0f, 0.0,   0.264 },
+        { std::sqrt (0.5f),   0.5f, -80.0, 2.741 }, // the defaults
+        { std::sqrt (0.5f),   0.5f, 0.0,   0.482 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const double gain = steadyGain (c.amount, c.envelope, c.levelDb);
+        EXPECT_NEAR (toDb (gain), toDb (c.expectGain), 0.2)
+            << "amount " << c.amount << " envelope " << c.envelope << " at " << c.levelDb << " dBFS: gain " << gain;
+    }
+}
+
+TEST (CompressorUnit, AmountZeroIsBitTransparentForAnyEnvelope)
+{
+    ScopedFlushDenormals ftz;
+
+    for (float envelope : { 0.0f, 0.5f, 1.0f })
+    {
+        SettledCompressor c (0.0f, envelope);
+        std::vector<float> in (rate / 2);
+        UniformRandom r (1);
+        r.fill (in.data(), (int) in.size());
+        EXPECT_EQ (c.render (in), in) << "envelope " << envelope;
+    }
+}
+
+TEST (CompressorUnit, StereoLinkAppliesOneGainToBothChannels)
+{
+    ScopedFlushDenormals ftz;
+
+    const int n = rate / 2;
+    std::vector<float> left (n), half (n);
+    UniformRandom r (3);
+    r.fill (left.data(), n);
+    for (int i = 0; i < n; ++i)
+        half[(size_t) i] = left[(size_t) i] * 0.5f;
+
+    // Right = left / 2 exactly: with one shared gain every step scales by exactly a half.
+    CompressorUnit stereo (rate, block);
+    stereo.setEnabled (true);
+    stereo.setAmount (1.0f);
+    stereo.setEnvelope (0.3f);
+    auto outL = left, outR = half;
+    for (int start = 0; start < n; start += block)
+        stereo.processStereo (outL.data() + start, outR.data() + start, outL.data() + start, outR.data() + start,
+                              std::min (block, n - start));
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ (outR[(size_t) i], outL[(size_t) i] * 0.5f) << "sample " << i;
+
+    // The same signal on both channels is detected exactly as that signal in mono.
+    CompressorUnit linked (rate, block), mono (rate, block);
+    for (auto* u : { &linked, &mono })
+    {
+        u->setEnabled (true);
+        u->setAmount (1.0f);
+        u->setEnvelope (0.3f);
+    }
+    auto l = left, rr = left, m = left;
+    for (int start = 0; start < n; start += block)
+    {
+        const int len = std::min (block, n - start);
+        linked.processStereo (l.data() + start, rr.data() + start, l.data() + start, rr.data() + start, len);
+        mono.processMono (m.data() + start, m.data() + start, len);
+    }
+    EXPECT_EQ (l, m);
+    EXPECT_EQ (rr, m);
+}
+
+TEST (CompressorUnit, AttackFollowsTheEnvelopeAndReleaseReturnsToNoReduction)
+{
+    ScopedFlushDenormals ftz;
+
+    // Time for the reduction to reach 63 % of its final value after a -60 -> 0 dBFS step.
+    auto attackMs = [] (float envelope, double& releasedDb)
+    {
+        SettledCompressor c (1.0f, envelope);
+        const int n = rate; // 0.5 s at -60 dB, 0.5 s at 0 dB
+        auto x = sine (n, 1000.0 / rate, 1.0);
+        for (int i = 0; i < n / 2; ++i)
+            x[(size_t) i] *= 0.001f;
+
+        std::vector<float> reduction ((size_t) n);
+        for (int start = 0; start < n; start += block)
+            c.unit.detect (x.data() + start, reduction.data() + start, std::min (block, n - start));
+
+        const float final = reduction.back();
+        int k = n / 2;
+        while (k < n && reduction[(size_t) k] < 0.632f * final)
+            ++k;
+
+        // One second of silence after the burst.
+        std::vector<float> silence (block, 0.0f), red (block);
+        for (int done = 0; done < rate; done += block)
+            c.unit.detect (silence.data(), red.data(), block);
+        releasedDb = red.back();
+
+        return (k - n / 2) * 1000.0 / rate;
+    };
+
+    double released0 = 0, released1 = 0;
+    const double fast = attackMs (0.0f, released0);
+    const double slow = attackMs (1.0f, released1);
+
+    EXPECT_LT (fast, 5.0) << "envelope 0 attack, ms";
+    EXPECT_GT (slow, 90.0) << "envelope 1 attack, ms";
+    EXPECT_LT (slow, 110.0) << "envelope 1 attack, ms";
+    EXPECT_LT (released0, 0.3) << "reduction (dB) one second after the burst";
+    EXPECT_LT (released1, 0.3) << "reduction (dB) one second after the burst";
+}
+
+TEST (CompressorUnit, LowSampleRatesKeepTheSideChainSane)
+{
+    ScopedFlushDenormals ftz;
+
+    // The 10 kHz side-chain shelf sits at or above Nyquist here. A side chain that blew up would
+    // read as silence: loud noise would get the quiet gain (x2.7) instead of being pulled down.
+    for (int sr : { 8000, 11025, 12000, 16000 })
+    {
+        SettledCompressor c (std::sqrt (0.5f), 0.5f, sr);
+        std::vector<float> x ((size_t) sr);
+        UniformRandom r (5);
+        r.fill (x.data(), sr);
+        const auto y = c.render (x);
+        double in = 0, out = 0;
+        for (size_t i = y.size() / 2; i < y.size(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (y[i])) << sr << " Hz sample " << i;
+            in += (double) x[i] * x[i];
+            out += (double) y[i] * y[i];
+        }
+        EXPECT_LT (std::sqrt (out / in), 1.0) << sr << " Hz: gain on full-scale noise";
+    }
+}

@@ -1,0 +1,209 @@
+#include "ProcessorFixture.h"
+
+#include <random>
+
+using namespace grainfold::test;
+using P = FloatParameter;
+
+namespace
+{
+/** A processor whose engine passes audio scaled by the master gain (every module off, mix 1). */
+std::unique_ptr<GrainfoldProcessor> gainOnlyProcessor (double rate, int block, float gain = 0.5f)
+{
+    auto p = makeProcessor (rate, block);
+    allModulesOff (*p);
+    setParam (*p, P::masterGain, gain);
+    render (*p, (int) (rate * 0.2), block); // mix and gain ramps and module fades settle
+    return p;
+}
+
+int countSamplesDifferentFrom (const std::vector<float>& out, float value)
+{
+    int count = 0;
+    for (float s : out)
+        count += s != value ? 1 : 0;
+    return count;
+}
+} // namespace
+
+TEST (AudioPath, BypassCrossfadeLastsTwentyFiveMilliseconds)
+{
+    struct Case { double rate; int fadeSamples; };
+    for (const auto c : { Case { 44100.0, 1103 }, Case { 48000.0, 1201 }, Case { 96000.0, 2400 } })
+    {
+        auto p = gainOnlyProcessor (c.rate, 256);
+        ASSERT_EQ (render (*p, 256, 256).back(), 0.125f); // 0.25 in, gain 0.5
+
+        setParam (*p, P::masterBypass, 0.0f);
+        const auto out = render (*p, 4096, 256);
+        EXPECT_EQ (countSamplesDifferentFrom (out, 0.25f), c.fadeSamples) << "at " << c.rate << " Hz";
+        EXPECT_EQ (out.front(), 0.125f);
+        for (size_t i = 1; i < (size_t) c.fadeSamples; ++i)
+            ASSERT_GT (out[i], out[i - 1]) << "the fade rises steadily, sample " << i;
+        EXPECT_TRUE (p->isFullyBypassed());
+    }
+}
+
+TEST (AudioPath, FullyBypassedBlocksPassBitExact)
+{
+    auto p = gainOnlyProcessor (44100.0, 512);
+    setParam (*p, P::masterBypass, 0.0f);
+    render (*p, 4096, 512);
+    ASSERT_TRUE (p->isFullyBypassed());
+
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    juce::AudioBuffer<float> buffer (2, 512), copy (2, 512);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i)
+            buffer.setSample (c, i, dist (rng));
+    copy.makeCopyOf (buffer);
+
+    juce::MidiBuffer midi;
+    p->processBlock (buffer, midi);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (buffer.getSample (c, i), copy.getSample (c, i));
+}
+
+TEST (AudioPath, ReleaseDuringTheFadeJumpsToDryThenFadesBack)
+{
+    auto p = gainOnlyProcessor (44100.0, 100);
+    setParam (*p, P::masterBypass, 0.0f);
+    render (*p, 500, 100); // halfway through the fade to dry
+    setParam (*p, P::masterBypass, 1.0f);
+
+    const auto out = render (*p, 2000, 100);
+    EXPECT_EQ (out.front(), 0.25f);   // wetIn restarts at 0, dryOut at 1
+    EXPECT_EQ (out.back(), 0.125f);   // back to the processed signal
+    EXPECT_EQ (countSamplesDifferentFrom (out, 0.125f), 1103);
+    EXPECT_FALSE (p->isFullyBypassed());
+}
+
+TEST (AudioPath, BypassedBeforeTheFirstBlockStartsDry)
+{
+    GrainfoldProcessor p;
+    allModulesOff (p);
+    setParam (p, P::masterBypass, 0.0f);
+    p.prepareToPlay (44100.0, 256);
+    const auto out = render (p, 256, 256);
+    EXPECT_EQ (countSamplesDifferentFrom (out, 0.25f), 0);
+    EXPECT_TRUE (p.isFullyBypassed());
+}
+
+TEST (AudioPath, LayoutsSupported)
+{
+    GrainfoldProcessor p;
+    struct Case { int in, out; bool supported; };
+    for (const auto c : { Case { 1, 1, true }, Case { 1, 2, true }, Case { 2, 2, true }, Case { 2, 1, false } })
+        EXPECT_EQ (p.checkBusesLayoutSupported (layoutOf (c.in, c.out)), c.supported) << c.in << "->" << c.out;
+
+    juce::AudioProcessor::BusesLayout none;
+    none.inputBuses.add (juce::AudioChannelSet::disabled());
+    none.outputBuses.add (juce::AudioChannelSet::stereo());
+    EXPECT_FALSE (p.checkBusesLayoutSupported (none));
+}
+
+TEST (AudioPath, MonoInputFeedsBothOutputs)
+{
+    for (int out : { 1, 2 })
+    {
+        auto p = makeProcessor (44100.0, 128, 1, out);
+        allModulesOff (*p);
+        setParam (*p, P::masterGain, 0.5f);
+        render (*p, 8820, 128, 0.25f, out);
+
+        juce::AudioBuffer<float> buffer (out, 128);
+        for (int c = 0; c < out; ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), c == 0 ? 0.25f : 0.9f, 128);
+        juce::MidiBuffer midi;
+        p->processBlock (buffer, midi);
+        for (int c = 0; c < out; ++c)
+            EXPECT_EQ (buffer.getSample (c, 127), 0.125f) << "output " << c << " of 1->" << out;
+    }
+}
+
+TEST (AudioPath, OversizeBlocksRunInSlices)
+{
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    std::vector<float> input (20000);
+    for (auto& s : input)
+        s = dist (rng);
+
+    auto run = [&] (const std::vector<int>& pattern)
+    {
+        auto p = makeProcessor (44100.0, 64);
+        setParam (*p, P::masterGain, 0.7f);
+        setParam (*p, P::masterMix, 0.6f);
+        std::vector<float> out;
+        juce::MidiBuffer midi;
+        size_t pos = 0;
+        for (size_t k = 0; pos < input.size(); ++k)
+        {
+            const int n = (int) std::min ((size_t) pattern[k % pattern.size()], input.size() - pos);
+            juce::AudioBuffer<float> buffer (2, n);
+            for (int c = 0; c < 2; ++c)
+                std::copy (input.begin() + (long) pos, input.begin() + (long) pos + n, buffer.getWritePointer (c));
+            p->processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + n);
+            pos += (size_t) n;
+        }
+        return out;
+    };
+
+    // 1000 = 15 x 64 + 40: the slices a 64-sample processor must cut a 1000-sample block into.
+    std::vector<int> slices (15, 64);
+    slices.push_back (40);
+    EXPECT_EQ (run ({ 1000 }), run (slices));
+}
+
+TEST (AudioPath, PrepareKeepsOrRebuildsTheEngine)
+{
+    GrainfoldProcessor p;
+    p.prepareToPlay (0.0, 0); // nonsense from a host: 44100 Hz, 256 samples
+    const auto* first = p.getEngine();
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (first->getSampleRate(), 44100);
+    EXPECT_EQ (first->getCapacity(), 512);
+
+    p.prepareToPlay (44100.0, 512);
+    EXPECT_EQ (p.getEngine(), first) << "a block within twice the first keeps the engine";
+
+    p.prepareToPlay (44100.0, 513);
+    EXPECT_NE (p.getEngine(), first);
+    EXPECT_EQ (p.getEngine()->getCapacity(), 1026);
+
+    const auto* second = p.getEngine();
+    p.prepareToPlay (48000.0, 256);
+    EXPECT_EQ (p.getEngine()->getSampleRate(), 48000) << "a new rate rebuilds the engine";
+    (void) second;
+}
+
+TEST (AudioPath, NonPermutationOrdersAreRefused)
+{
+    GrainfoldProcessor p;
+    EXPECT_TRUE (p.setModuleOrder ({ 5, 4, 3, 2, 1, 0 }));
+    EXPECT_FALSE (p.setModuleOrder ({ 4, 4, 0, 1, 2, 3 }));
+    EXPECT_FALSE (p.setModuleOrder ({ 0, 1, 2, 3, 4, 99 }));
+    EXPECT_FALSE (p.setModuleOrder ({ -1, 1, 2, 3, 4, 5 }));
+    EXPECT_EQ (p.getModuleOrder(), (GrainfoldProcessor::ModuleOrder { 5, 4, 3, 2, 1, 0 }));
+
+    p.prepareToPlay (44100.0, 64);
+    EXPECT_EQ (p.getEngine()->moduleOrder, (std::array<int, 6> { 5, 4, 3, 2, 1, 0 }));
+    EXPECT_TRUE (p.setModuleOrder ({ 1, 0, 2, 3, 4, 5 }));
+    render (p, 64, 64);
+    EXPECT_EQ (p.getEngine()->moduleOrder, (std::array<int, 6> { 1, 0, 2, 3, 4, 5 }));
+}
+
+TEST (AudioPath, HostAnswers)
+{
+    GrainfoldProcessor p;
+    EXPECT_EQ (p.getName(), juce::String ("Grainfold"));
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_EQ (p.getBypassParameter(), nullptr);
+    EXPECT_TRUE (p.getProgramName (0).isEmpty());
+}

@@ -1,0 +1,178 @@
+// Hostile documents through every route that reads XML from outside: preset, clipboard, host
+// state and both settings files. Run on a 1 MB stack, where unguarded recursive parsing of a few
+// thousand nested elements already overflows.
+#include "SettingsTestSupport.h"
+
+#include "processor/ProductIdentity.h"
+#include "processor/SafeXml.h"
+
+using namespace settingstest;
+
+namespace
+{
+struct Hostile
+{
+    const char* name;
+    std::function<juce::String (const juce::String& validSettings)> make;
+    // When set, the document is applied and only the named parameter may change, to this value.
+    int parameter = -1;
+    float expected = 0.0f;
+};
+
+juce::File secretFile()
+{
+    return testenv::documentsRoot().getChildFile ("secret.txt");
+}
+
+juce::String nested (int depth)
+{
+    juce::String s;
+    s.preallocateBytes ((size_t) depth * 7);
+    for (int i = 0; i < depth; ++i) s << "<a>";
+    for (int i = 0; i < depth; ++i) s << "</a>";
+    return s;
+}
+
+juce::String withAttribute (const juce::String& text, const char* name, const char* value)
+{
+    auto xml = juce::parseXML (text);
+    xml->setAttribute (name, value);
+    return xml->toString();
+}
+
+std::vector<Hostile> hostileDocuments()
+{
+    return {
+        { "100000-deep nesting", [] (auto&) { return nested (100000); } },
+        { "deep nesting inside the root", [] (auto& v) {
+              return v.replace ("/>", ">" + nested (20000) + "</Grainfold_SETTINGS>"); } },
+        { "unclosed deep nesting", [] (auto&) { return juce::String::repeatedString ("<Grainfold_SETTINGS>", 20000); } },
+        { "DOCTYPE SYSTEM local file", [] (auto& v) {
+              return "<?xml version=\"1.0\"?><!DOCTYPE x SYSTEM \"" + secretFile().getFullPathName() + "\">"
+                     + v.fromFirstOccurrenceOf ("?>", false, false).replace ("MasterGain=\"0.5\"", "MasterGain=\"&secret;\""); } },
+        { "internal ENTITY", [] (auto& v) {
+              return "<!DOCTYPE x [<!ENTITY big \"0.9\">]>" + v.fromFirstOccurrenceOf ("?>", false, false); } },
+        { "10 MB", [] (auto& v) { return v + juce::String::repeatedString (" ", 10 * 1024 * 1024); } },
+        { "module id 99999999999", [] (auto& v) { return withAttribute (v, "Module0", "99999999999"); } },
+        { "duplicate module ids", [] (auto& v) { return withAttribute (withAttribute (v, "Module0", "3"), "Module1", "3"); } },
+        { "truncated mid-value", [] (auto& v) { return v.substring (0, v.indexOf ("ReverbSize") + 14); } },
+        { "empty", [] (auto&) { return juce::String(); } },
+        { "wrong root tag", [] (auto& v) { return v.replace ("Grainfold_SETTINGS", "Other_SETTINGS"); } },
+        { "NaN", [] (auto& v) { return withAttribute (v, "MasterGain", "nan"); }, FloatParameter::masterGain, 0.5f },
+        { "inf", [] (auto& v) { return withAttribute (v, "MasterGain", "inf"); }, FloatParameter::masterGain, 0.5f },
+        { "-1", [] (auto& v) { return withAttribute (v, "CompressorAmount", "-1"); }, FloatParameter::compressorAmount, 0.0f },
+        { "1e30", [] (auto& v) { return withAttribute (v, "MasterGain", "1e30"); }, FloatParameter::masterGain, 1.0f },
+    };
+}
+
+struct Snapshot
+{
+    explicit Snapshot (const GrainfoldProcessor& p) : values (valuesOf (p)), order (p.getModuleOrder()) {}
+    std::vector<float> values;
+    GrainfoldProcessor::ModuleOrder order;
+};
+
+void expectOnlyAllowedChange (const GrainfoldProcessor& p, const Snapshot& before, const Hostile& h, const char* route)
+{
+    auto expected = before.values;
+    if (h.parameter >= 0)
+        expected[(size_t) h.parameter] = h.expected;
+
+    EXPECT_EQ (valuesOf (p), expected) << route << ": " << h.name;
+    EXPECT_EQ (p.getModuleOrder(), before.order) << route << ": " << h.name;
+}
+
+struct HostileInput : SettingsRootTest
+{
+    void SetUp() override
+    {
+        SettingsRootTest::SetUp();
+        secretFile().replaceWithText ("0.9");
+    }
+};
+} // namespace
+
+TEST_F (HostileInput, PresetClipboardAndHostStateRefuseOrClamp)
+{
+    GrainfoldProcessor p;
+    RecordingClipboard clipboard;
+    setAll (p, 0.4f);
+    p.getParameterAt (FloatParameter::masterGain)->setValue (0.3f);
+    p.setModuleOrder ({ 1, 0, 2, 3, 4, 5 });
+    const auto valid = p.createSettingsXml().toString();
+
+    for (const auto& h : hostileDocuments())
+    {
+        const auto text = h.make (valid);
+        const auto file = presetsFolder().getChildFile ("hostile.mwp");
+        presetsFolder().createDirectory();
+        file.replaceWithText (text);
+        const auto state = frameState (text);
+
+        using Route = std::pair<const char*, std::function<void()>>;
+        const Route routes[] = {
+            { "preset", [&] { p.loadPresetFile (file.getFullPathName()); } },
+            { "clipboard", [&] { clipboard.text = text; p.pasteSettingsFromClipboard(); } },
+            { "host state", [&] { p.setStateInformation (state.getData(), (int) state.getSize()); } },
+        };
+
+        for (const auto& [route, apply] : routes)
+        {
+            setAll (p, 0.4f);
+            p.getParameterAt (FloatParameter::masterGain)->setValue (0.3f);
+            const Snapshot before (p);
+            runOnSmallStack (apply);
+            expectOnlyAllowedChange (p, before, h, route);
+        }
+    }
+}
+
+TEST_F (HostileInput, SettingsFilesFallBackToDefaults)
+{
+    for (const auto& h : hostileDocuments())
+    {
+        juce::XmlElement product ("Grainfold_GLOBAL_SETTINGS");
+        product.setAttribute ("WindowSize", 1.5);
+        const auto productText = h.make (product.toString());
+
+        testenv::resetSettingsRoot();
+        productSettingsFile().replaceWithText (productText);
+        const auto makerText = testenv::makerSettingsFile().loadFileAsString();
+        testenv::makerSettingsFile().replaceWithText (h.make (makerText));
+
+        runOnSmallStack ([&]
+        {
+            GrainfoldProcessor p;
+            EXPECT_TRUE (p.windowScale == 1.0 || p.windowScale == 1.5) << h.name;
+            EXPECT_EQ (p.brightness, 0.0f) << h.name;
+            EXPECT_EQ (p.getModuleOrder(), (GrainfoldProcessor::ModuleOrder { 0, 1, 2, 3, 4, 5 })) << h.name;
+
+            ProductIdentity identity ("Grainfold", "Morrowtone");
+            EXPECT_NE (identity.loadGlobalSettings(), nullptr);
+            EXPECT_NE (identity.loadProductSettings(), nullptr);
+        });
+    }
+}
+
+TEST (SafeXmlGuard, AcceptsOwnFormatsAndMeasuresNesting)
+{
+    const SafeXml::Limits flat {};
+    const SafeXml::Limits reply { SafeXml::replySizeLimit, 3 };
+
+    const std::pair<const char*, bool> flatCases[] = {
+        { "<?xml version=\"1.0\"?>\r\n\r\n<A x=\"1\"\r\n   y='a>b/>'/>\r\n", true },
+        { "<!-- <a><a> --><A/>", true },
+        { "<A><B/></A>", false },
+        { "<A x=\"1\" <B/>", false },
+        { "<A x=1/>", false },
+        { "</A><A><A/></A>", false },
+        { "<!doctype A><A/>", false },
+        { "<A", true },
+    };
+    for (const auto& [text, accepted] : flatCases)
+        EXPECT_EQ (SafeXml::isAcceptable (text, flat), accepted) << text;
+
+    EXPECT_TRUE (SafeXml::isAcceptable ("<r><n a=\"1\"><t>x</t></n><n><t/></n></r>", reply));
+    EXPECT_FALSE (SafeXml::isAcceptable ("<r><n><t><u/></t></n></r>", reply));
+    EXPECT_FALSE (SafeXml::isAcceptable ("<r>" + juce::String::repeatedString ("x", 16 * 1024) + "</r>", reply));
+}

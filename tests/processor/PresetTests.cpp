@@ -1,0 +1,211 @@
+// Preset files, the Init preset and the clipboard.
+#include "SettingsTestSupport.h"
+
+using namespace settingstest;
+
+namespace
+{
+struct Presets : SettingsRootTest {};
+
+juce::File writePreset (const char* name, const juce::String& text)
+{
+    auto file = presetsFolder().getChildFile (name);
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (text);
+    return file;
+}
+
+juce::MemoryBlock bytesOf (const juce::File& f)
+{
+    juce::MemoryBlock block;
+    f.loadFileAsData (block);
+    return block;
+}
+} // namespace
+
+TEST_F (Presets, SavedPresetAndClipboardTextAreGolden)
+{
+    GrainfoldProcessor p;
+    const auto file = presetsFolder().getChildFile ("Saved.mwp");
+    ASSERT_TRUE (p.savePresetFile (file).wasOk());
+    EXPECT_EQ (bytesOf (file), bytesOf (golden ("Init.mwp"))) << file.loadFileAsString();
+
+    RecordingClipboard clipboard;
+    p.copySettingsToClipboard();
+    EXPECT_EQ (clipboard.text, golden ("Init.mwp").loadFileAsString());
+}
+
+TEST_F (Presets, SaveAndLoadReproduceValuesAndOrder)
+{
+    GrainfoldProcessor source;
+    setAll (source, 0.62f);
+    source.setModuleOrder ({ 4, 2, 0, 1, 3, 5 });
+    const auto file = presetsFolder().getChildFile ("sub/Round Trip.mwp");
+    ASSERT_TRUE (source.savePresetFile (file).wasOk());
+
+    GrainfoldProcessor target;
+    target.loadPresetFile (file.getFullPathName());
+    EXPECT_EQ (valuesOf (target), valuesOf (source));
+    EXPECT_EQ (target.getModuleOrder(), source.getModuleOrder());
+    EXPECT_EQ (target.getPresetName(), file.getFullPathName());
+}
+
+TEST_F (Presets, PresetLoadKeepsLockedParametersWhilePasteDoesNot)
+{
+    GrainfoldProcessor source;
+    setAll (source, 0.9f);
+    const auto file = presetsFolder().getChildFile ("Locked.mwp");
+    ASSERT_TRUE (source.savePresetFile (file).wasOk());
+
+    GrainfoldProcessor target;
+    target.setParameterLockText ("Reverb Size|Master Gain");
+    target.getParameterAt (FloatParameter::reverbSize)->setValue (0.11f);
+    target.getParameterAt (FloatParameter::masterGain)->setValue (0.22f);
+
+    target.loadPresetFile (file.getFullPathName());
+    for (int i = 0; i < FloatParameter::numParameters; ++i)
+    {
+        const bool locked = i == FloatParameter::reverbSize || i == FloatParameter::masterGain;
+        const float expected = locked ? (i == FloatParameter::reverbSize ? 0.11f : 0.22f)
+                                      : source.getParameterAt (i)->getValue();
+        EXPECT_EQ (target.getParameterAt (i)->getValue(), expected) << FloatParameter::nameOf (i);
+    }
+
+    RecordingClipboard clipboard;
+    source.copySettingsToClipboard();
+    target.setPresetName ("kept");
+    target.pasteSettingsFromClipboard();
+    EXPECT_EQ (valuesOf (target), valuesOf (source));
+    EXPECT_EQ (target.getPresetName(), "kept");
+    EXPECT_EQ (target.getParameterLockText(), "Reverb Size|Master Gain");
+}
+
+TEST_F (Presets, PasteCarriesOrderOnlyWhenModulesMayMove)
+{
+    RecordingClipboard clipboard;
+    GrainfoldProcessor source, target;
+    source.setModuleOrder ({ 1, 0, 2, 3, 4, 5 });
+    source.copySettingsToClipboard();
+
+    target.allowModulesToMove = false;
+    target.pasteSettingsFromClipboard();
+    EXPECT_EQ (target.getModuleOrder(), (GrainfoldProcessor::ModuleOrder { 0, 1, 2, 3, 4, 5 }));
+
+    target.allowModulesToMove = true;
+    target.pasteSettingsFromClipboard();
+    EXPECT_EQ (target.getModuleOrder(), source.getModuleOrder());
+
+    for (const auto* junk : { "", "not xml", "<Other_SETTINGS MasterGain=\"0.1\"/>" })
+    {
+        clipboard.text = junk;
+        const auto before = valuesOf (target);
+        target.pasteSettingsFromClipboard();
+        EXPECT_EQ (valuesOf (target), before) << junk;
+    }
+}
+
+TEST_F (Presets, MissingOrUnmarkedFileSetsOnlyTheName)
+{
+    GrainfoldProcessor p;
+    const auto before = valuesOf (p);
+
+    const auto missing = presetsFolder().getChildFile ("Nowhere.mwp").getFullPathName();
+    p.loadPresetFile (missing);
+    EXPECT_EQ (p.getPresetName(), missing);
+
+    // Valid settings, but the load marker is not in the first 4096 bytes: a lower-case tag, or
+    // the root tag pushed beyond the first 4096 bytes by a comment.
+    const auto changed = settingsText (p, { { "MasterGain", "0.9" } });
+    const auto lowerCase = writePreset ("lower.mwp", changed.replace ("Grainfold_SETTINGS", "grainfold_settings"));
+    const auto late = writePreset ("late.mwp", "<!--" + juce::String::repeatedString ("x", 4096) + "-->" + changed);
+    const auto empty = writePreset ("empty.mwp", "");
+
+    for (const auto& file : { lowerCase, late, empty })
+    {
+        p.loadPresetFile (file.getFullPathName());
+        EXPECT_EQ (valuesOf (p), before) << file.getFileName();
+        EXPECT_EQ (p.getPresetName(), file.getFullPathName());
+    }
+
+    // The same text with its tag in the first bytes loads.
+    p.loadPresetFile (writePreset ("marked.mwp", changed).getFullPathName());
+    EXPECT_EQ (p.getParameterAt (FloatParameter::masterGain)->getValue(), 0.9f);
+}
+
+TEST_F (Presets, MarkerTestWritesBytesWithoutLeadingZeros)
+{
+    // Bytes 05 0f 53 45 54 give "5" "f" "53" "45" "54", the load marker, without "_SET" in the
+    // file; trailing bytes after the document are ignored by the parser.
+    GrainfoldProcessor p;
+    const auto text = settingsText (p, { { "MasterGain", "0.9" } }).replace ("Grainfold_SETTINGS", "grainfold_settings");
+
+    juce::MemoryOutputStream out;
+    out << text;
+    out.write ("\x05\x0fSET", 5);
+    auto file = presetsFolder().getChildFile ("digits.mwp");
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData (out.getData(), out.getDataSize());
+
+    p.loadPresetFile (file.getFullPathName());
+    EXPECT_EQ (p.getParameterAt (FloatParameter::masterGain)->getValue(), 0.9f);
+}
+
+TEST_F (Presets, FailedSaveIsReportedAndLeavesNoFile)
+{
+    GrainfoldProcessor p;
+    const auto blocker = presetsFolder().getChildFile ("file");
+    presetsFolder().createDirectory();
+    blocker.replaceWithText ("a file where a folder should be");
+
+    const auto result = p.savePresetFile (blocker.getChildFile ("New.mwp"));
+    EXPECT_TRUE (result.failed());
+    EXPECT_EQ (result.getErrorMessage(), "The preset was not saved");
+    EXPECT_FALSE (blocker.getChildFile ("New.mwp").exists());
+}
+
+TEST_F (Presets, InitPresetDefinesTheDefaults)
+{
+    {
+        GrainfoldProcessor author;
+        writePreset ("Init.mwp", settingsText (author, { { "MasterGain", "0.8" }, { "VinylWOW", "-" },
+                                                          { "ReverbSize", "0.3" } }));
+    }
+
+    GrainfoldProcessor p;
+    auto* gain = p.getParameterAt (FloatParameter::masterGain);
+    EXPECT_EQ (gain->getValue(), 0.8f);
+    EXPECT_EQ (gain->getDefaultValue(), 0.8f);
+    EXPECT_EQ (p.getParameterAt (FloatParameter::reverbSize)->getDefaultValue(), 0.3f);
+    EXPECT_EQ (p.getParameterAt (FloatParameter::vinylWow)->getDefaultValue(), FloatParameter::builtInDefaultOf (FloatParameter::vinylWow));
+    EXPECT_EQ (p.getPresetName(), presetsFolder().getChildFile ("Init.mwp").getFullPathName());
+
+    // A later state or preset without the attribute gives the Init value.
+    gain->setValue (0.1f);
+    const auto block = frameState (settingsText (p, { { "MasterGain", "-" } }));
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (gain->getValue(), 0.8f);
+}
+
+TEST_F (Presets, RefusedInitPresetKeepsBuiltInDefaults)
+{
+    {
+        GrainfoldProcessor author;
+        writePreset ("Init.mwp", settingsText (author, { { "MasterGain", "0.8" } })
+                                     .replace ("Grainfold_SETTINGS", "grainfold_settings"));
+    }
+
+    GrainfoldProcessor p;
+    for (int i = 0; i < FloatParameter::numParameters; ++i)
+    {
+        EXPECT_EQ (p.getParameterAt (i)->getDefaultValue(), FloatParameter::builtInDefaultOf (i));
+        EXPECT_EQ (p.getParameterAt (i)->getValue(), FloatParameter::builtInDefaultOf (i));
+    }
+}
+
+TEST_F (Presets, WithoutInitEveryParameterStartsAtItsBuiltInDefault)
+{
+    GrainfoldProcessor p;
+    for (int i = 0; i < FloatParameter::numParameters; ++i)
+        EXPECT_EQ (p.getParameterAt (i)->getValue(), FloatParameter::builtInDefaultOf (i)) << FloatParameter::nameOf (i);
+    EXPECT_EQ (p.getPresetName(), "Init");
+}

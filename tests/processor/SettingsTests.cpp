@@ -1,0 +1,214 @@
+// The settings store and the options read at start-up and saved by the editor.
+#include "SettingsTestSupport.h"
+
+#include "processor/ProductIdentity.h"
+
+using namespace settingstest;
+
+namespace
+{
+struct SettingsStore : SettingsRootTest {};
+
+void writeProductSettings (const juce::String& attributes)
+{
+    productSettingsFile().getParentDirectory().createDirectory();
+    productSettingsFile().replaceWithText ("<Grainfold_GLOBAL_SETTINGS " + attributes + "/>");
+}
+} // namespace
+
+TEST_F (SettingsStore, FolderLayoutLiesBelowTheSettingsRoot)
+{
+    ProductIdentity identity ("Grainfold", "Morrowtone");
+    const auto root = testenv::documentsRoot().getChildFile ("Morrowtone");
+
+    EXPECT_EQ (identity.getSettingsRoot(), root);
+    EXPECT_EQ (identity.getSettingsFolder(), root.getChildFile ("Settings"));
+    EXPECT_EQ (identity.getNewsFolder(), root.getChildFile ("Temp/News"));
+    EXPECT_EQ (identity.getPresetsFolder(), root.getChildFile ("Presets/Grainfold"));
+    EXPECT_EQ (identity.getProductSettingsFile(), root.getChildFile ("Settings/Grainfold.mws").getFullPathName());
+    EXPECT_EQ (identity.getNotificationCacheFile(), root.getChildFile ("Temp/News/Grainfold.mwn").getFullPathName());
+
+    for (const auto& folder : { "Settings", "Temp/News", "Presets/Grainfold" })
+        EXPECT_TRUE (root.getChildFile (folder).isDirectory()) << folder;
+}
+
+TEST_F (SettingsStore, LinkedRootIsFollowedToItsTarget)
+{
+    const auto target = testenv::documentsRoot().getChildFile ("elsewhere");
+    target.createDirectory();
+    testenv::documentsRoot().getChildFile ("Morrowtone").deleteRecursively();
+    ASSERT_TRUE (target.createSymbolicLink (testenv::documentsRoot().getChildFile ("Morrowtone"), true));
+
+    ProductIdentity identity ("Grainfold", "Morrowtone");
+    identity.loadProductSettings();
+    identity.setProductInt ("VinylEnvelope", 1);
+    identity.saveProductSettings();
+
+    EXPECT_TRUE (target.getChildFile ("Settings/Grainfold.mws").existsAsFile());
+    target.deleteRecursively();
+}
+
+TEST_F (SettingsStore, LoadSortsAttributesKeepsForeignTagAndKeysDropsChildren)
+{
+    writeProductSettings ("");
+    productSettingsFile().replaceWithText ("<Other WindowSize=\"1.5\" Zeta=\"x\" Brightness=\"0.25\" alpha=\"y\"><child/>text</Other>");
+
+    ProductIdentity identity ("Grainfold", "Morrowtone");
+    identity.loadProductSettings();
+    EXPECT_DOUBLE_EQ (identity.getProductDouble ("WindowSize", 1.0), 1.5);
+    identity.saveProductSettings();
+
+    EXPECT_EQ (productSettingsFile().loadFileAsString(),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+               "<Other Brightness=\"0.25\" WindowSize=\"1.5\" Zeta=\"x\" alpha=\"y\"/>\r\n");
+}
+
+TEST_F (SettingsStore, EmptyOrDeclarationOnlyFileLoadsAsEmptyElement)
+{
+    for (const auto* content : { "", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "not xml" })
+    {
+        writeProductSettings ("");
+        productSettingsFile().replaceWithText (content);
+
+        ProductIdentity identity ("Grainfold", "Morrowtone");
+        auto* element = identity.loadProductSettings();
+        ASSERT_NE (element, nullptr);
+        EXPECT_EQ (element->getTagName(), "Grainfold_GLOBAL_SETTINGS") << content;
+        EXPECT_EQ (element->getNumAttributes(), 0) << content;
+    }
+}
+
+TEST_F (SettingsStore, BoolReadsFirstNonBlankCharacter)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "1", true }, { "t", true }, { "yes", true }, { "T", true }, { "Y", true }, { " 1", true },
+        { "0", false }, { "", false }, { "on", false }, { "false", false },
+    };
+
+    for (const auto& [text, expected] : cases)
+    {
+        writeProductSettings (juce::String ("Flag=\"") + text + "\"");
+        ProductIdentity identity ("Grainfold", "Morrowtone");
+        identity.loadProductSettings();
+        EXPECT_EQ (identity.getProductBool ("Flag", ! expected), expected) << "\"" << text << "\"";
+    }
+
+    ProductIdentity identity ("Grainfold", "Morrowtone");
+    EXPECT_TRUE (identity.getProductBool ("Missing", true));
+    EXPECT_FALSE (identity.getProductBool ("Missing", false));
+}
+
+TEST_F (SettingsStore, UnsavedKeyIsVisibleToItsOwnInstanceOnly)
+{
+    ProductIdentity writer ("Grainfold", "Morrowtone"), reader ("Grainfold", "Morrowtone");
+    writer.setProductDouble ("WindowSize", 1.5);
+
+    EXPECT_DOUBLE_EQ (writer.getProductDouble ("WindowSize", 1.0), 1.5);
+    reader.loadProductSettings();
+    EXPECT_DOUBLE_EQ (reader.getProductDouble ("WindowSize", 1.0), 1.0);
+
+    writer.saveProductSettings();
+    reader.loadProductSettings();
+    EXPECT_DOUBLE_EQ (reader.getProductDouble ("WindowSize", 1.0), 1.5);
+}
+
+// -- options -------------------------------------------------------------------------------------
+
+struct Options : SettingsRootTest {};
+
+TEST_F (Options, NoSettingsFilesGiveEveryDefault)
+{
+    testenv::documentsRoot().getChildFile ("Morrowtone").deleteRecursively();
+    GrainfoldProcessor p;
+
+    EXPECT_EQ (p.windowScale, 1.0);
+    EXPECT_EQ (p.brightness, 0.0f);
+    EXPECT_EQ (p.contrast, 0.0f);
+    EXPECT_FALSE (p.getVinylEnvelope());
+    EXPECT_TRUE (p.allowModulesToMove);
+    EXPECT_FALSE (p.leftHandedMouse);
+    EXPECT_FALSE (p.accelerateGui);
+}
+
+TEST_F (Options, StoredValuesAreClampedAndNonNumbersTakeTheirDefault)
+{
+    struct Case { const char* stored; double windowScale; float brightness; };
+    const Case cases[] = {
+        { "WindowSize=\"3\" Brightness=\"0.9\"",     2.0, 0.5f },
+        { "WindowSize=\"0.1\" Brightness=\"-7\"",    0.5, -0.5f },
+        { "WindowSize=\"abc\" Brightness=\"abc\"",   0.5, 0.0f },
+        { "",                                        1.0, 0.0f },
+        { "WindowSize=\"nan\" Brightness=\"nan\"",   1.0, 0.0f },
+        { "WindowSize=\"inf\" Brightness=\"-inf\"",  1.0, 0.0f },
+        { "WindowSize=\"1.25\" Brightness=\"0.25\"", 1.25, 0.25f },
+    };
+
+    for (const auto& c : cases)
+    {
+        writeProductSettings (c.stored);
+        GrainfoldProcessor p;
+        EXPECT_EQ (p.windowScale, c.windowScale) << c.stored;
+        EXPECT_EQ (p.brightness, c.brightness) << c.stored;
+    }
+}
+
+TEST_F (Options, SwitchesAreReadFromBothDocuments)
+{
+    writeProductSettings ("VinylEnvelope=\"1\" AllowModulesToMove=\"0\"");
+    juce::XmlElement maker ("MORROWTONE_GLOBAL_SETTINGS");
+    maker.setAttribute ("MW-LHMouse", 1);
+    maker.setAttribute ("MW-AccelerateGUI", 1);
+    maker.setAttribute ("MW-pn1", 0);
+    maker.writeTo (testenv::makerSettingsFile(), {});
+
+    GrainfoldProcessor p;
+    EXPECT_TRUE (p.getVinylEnvelope());
+    EXPECT_FALSE (p.allowModulesToMove);
+    EXPECT_TRUE (p.leftHandedMouse);
+    EXPECT_TRUE (p.accelerateGui);
+}
+
+TEST_F (Options, FirstSaveWritesFiveKeysInOrderAsGolden)
+{
+    GrainfoldProcessor p;
+    p.windowScale = 1.25;
+    p.brightness = 0.1f;
+    p.contrast = -0.05f;
+    EXPECT_TRUE (p.saveProductOptions());
+
+    juce::MemoryBlock written, expected;
+    productSettingsFile().loadFileAsData (written);
+    golden ("Grainfold.mws").loadFileAsData (expected);
+    EXPECT_EQ (written, expected) << productSettingsFile().loadFileAsString();
+
+    // A later save goes through a load, which puts the keys in name order.
+    p.saveProductOptions();
+    EXPECT_TRUE (productSettingsFile().loadFileAsString().contains (
+        "<Grainfold_GLOBAL_SETTINGS AllowModulesToMove=\"1\" Brightness=\"0.1000000014901161\""));
+}
+
+TEST_F (Options, SaveKeepsOptionsAnotherInstanceChangedMeanwhile)
+{
+    GrainfoldProcessor older, newer;
+
+    newer.brightness = 0.25f;
+    newer.setVinylEnvelope (true);
+    newer.saveProductOptions();
+
+    // The older instance's editor saves its window size; the other keys it never touched.
+    older.windowScale = 1.5;
+    older.saveProductOptions();
+
+    GrainfoldProcessor fresh;
+    EXPECT_EQ (fresh.windowScale, 1.5);
+    EXPECT_EQ (fresh.brightness, 0.25f);
+    EXPECT_TRUE (fresh.getVinylEnvelope());
+
+    // A key the older instance does change is written, over the other instance's value.
+    older.brightness = -0.25f;
+    older.saveProductOptions();
+    GrainfoldProcessor last;
+    EXPECT_EQ (last.brightness, -0.25f);
+    EXPECT_EQ (last.windowScale, 1.5);
+    EXPECT_TRUE (last.getVinylEnvelope());
+}

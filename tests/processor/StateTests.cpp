@@ -1,0 +1,187 @@
+// The settings element and the host state: golden bytes, round trips and how values are applied.
+#include "SettingsTestSupport.h"
+
+#include <thread>
+
+using namespace settingstest;
+
+namespace
+{
+struct HostState : SettingsRootTest {};
+
+void restore (GrainfoldProcessor& p, const juce::String& text)
+{
+    const auto block = frameState (text);
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+const GrainfoldProcessor::ModuleOrder identityOrder { 0, 1, 2, 3, 4, 5 };
+} // namespace
+
+TEST_F (HostState, DefaultStateBytesAreGolden)
+{
+    GrainfoldProcessor p;
+    p.setPresetName ({});
+    p.setParameterLockText ("Master Bypass");
+
+    juce::MemoryBlock state, expected;
+    p.getStateInformation (state);
+    golden ("state.bin").loadFileAsData (expected);
+    EXPECT_EQ (state, expected) << state.toString();
+}
+
+TEST_F (HostState, RoundTripRestoresValuesOrderPresetAndLocks)
+{
+    GrainfoldProcessor source;
+    setAll (source, 0.31f);
+    ASSERT_TRUE (source.setModuleOrder ({ 5, 3, 1, 0, 2, 4 }));
+    source.setPresetName ("/presets/Warm Tape.mwp");
+    source.setParameterLockText ("Reverb Size|Master Gain");
+
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+
+    GrainfoldProcessor target;
+    target.setStateInformation (state.getData(), (int) state.getSize());
+
+    EXPECT_EQ (valuesOf (target), valuesOf (source));
+    EXPECT_EQ (target.getModuleOrder(), source.getModuleOrder());
+    EXPECT_EQ (target.getPresetName(), "/presets/Warm Tape.mwp");
+    EXPECT_EQ (target.getParameterLockText(), "Reverb Size|Master Gain");
+    EXPECT_EQ (target.getParameterLockList(), juce::StringArray ({ "Reverb Size", "Master Gain" }));
+}
+
+TEST_F (HostState, AttributeValuesAreReadDefaultedAndClamped)
+{
+    // MasterGain's built-in default is 0.5.
+    const std::pair<const char*, float> cases[] = {
+        { "-", 0.5f }, { "", 0.0f }, { "abc", 0.0f }, { "0.75", 0.75f },
+        { "1e300", 0.5f }, { "inf", 0.5f }, { "nan", 0.5f },
+        { "-1", 0.0f }, { "1e30", 1.0f },
+    };
+
+    for (const auto& [stored, expected] : cases)
+    {
+        GrainfoldProcessor p;
+        p.getParameterAt (FloatParameter::masterGain)->setValue (0.3f);
+        restore (p, settingsText (p, { { "MasterGain", stored } }));
+        EXPECT_EQ (p.getParameterAt (FloatParameter::masterGain)->getValue(), expected) << "\"" << stored << "\"";
+    }
+}
+
+TEST_F (HostState, TagIsComparedIgnoringCaseAndAnotherTagAppliesOnlyNameAndLocks)
+{
+    GrainfoldProcessor p;
+    auto text = settingsText (p, { { "MasterMix", "0.25" }, { "Preset", "lower" } });
+    restore (p, text.replace ("Grainfold_SETTINGS", "grainfold_settings"));
+    EXPECT_EQ (p.getParameterAt (FloatParameter::masterMix)->getValue(), 0.25f);
+    EXPECT_EQ (p.getPresetName(), "lower");
+
+    text = settingsText (p, { { "MasterMix", "0.75" }, { "Preset", "other" }, { "ParameterLock", "Master Mix" } });
+    restore (p, text.replace ("Grainfold_SETTINGS", "Another_SETTINGS"));
+    EXPECT_EQ (p.getParameterAt (FloatParameter::masterMix)->getValue(), 0.25f);
+    EXPECT_EQ (p.getPresetName(), "other");
+    EXPECT_EQ (p.getParameterLockList(), juce::StringArray ("Master Mix"));
+}
+
+TEST_F (HostState, MissingPresetAndLockEmptyThemAndEmptyLockNamesAreKept)
+{
+    GrainfoldProcessor p;
+    p.setParameterLockText ("Master Gain");
+    restore (p, settingsText (p, { { "ParameterLock", "a||b|" } }));
+    EXPECT_EQ (p.getParameterLockList().size(), 4);
+    EXPECT_EQ (p.getPresetName(), "");
+
+    restore (p, settingsText (p));
+    EXPECT_TRUE (p.getParameterLockList().isEmpty());
+    EXPECT_EQ (p.getParameterLockText(), "");
+}
+
+TEST_F (HostState, ModuleOrderFollowsAllowModulesToMoveAndMustBeAPermutation)
+{
+    GrainfoldProcessor p;
+    const auto reordered = settingsText (p, { { "Module0", "2" }, { "Module1", "0" }, { "Module2", "1" } });
+
+    p.allowModulesToMove = false;
+    restore (p, reordered);
+    EXPECT_EQ (p.getModuleOrder(), identityOrder);
+
+    p.allowModulesToMove = true;
+    restore (p, reordered);
+    EXPECT_EQ (p.getModuleOrder(), (GrainfoldProcessor::ModuleOrder { 2, 0, 1, 3, 4, 5 }));
+
+    const char* refused[][2] = { { "Module0", "1" }, { "Module0", "99999999999" }, { "Module3", "-1" }, { "Module5", "6" } };
+    for (const auto& [key, value] : refused)
+    {
+        restore (p, settingsText (p, { { key, value } }));
+        EXPECT_EQ (p.getModuleOrder(), (GrainfoldProcessor::ModuleOrder { 2, 0, 1, 3, 4, 5 })) << key << "=" << value;
+    }
+
+    restore (p, settingsText (p, { { "Module0", "-" }, { "Module1", "-" }, { "Module2", "-" },
+                                   { "Module3", "-" }, { "Module4", "-" }, { "Module5", "-" } }));
+    EXPECT_EQ (p.getModuleOrder(), identityOrder);
+}
+
+TEST_F (HostState, HostStateIgnoresLocks)
+{
+    GrainfoldProcessor p;
+    p.setParameterLockText ("Reverb Size|Master Gain");
+    restore (p, settingsText (p, { { "ReverbSize", "0.9" }, { "MasterGain", "0.1" },
+                                   { "ParameterLock", "Reverb Size|Master Gain" } }));
+    EXPECT_EQ (p.getParameterAt (FloatParameter::reverbSize)->getValue(), 0.9f);
+    EXPECT_EQ (p.getParameterAt (FloatParameter::masterGain)->getValue(), 0.1f);
+}
+
+TEST_F (HostState, UnreadableStateChangesNothing)
+{
+    GrainfoldProcessor p;
+    p.setPresetName ("kept");
+    p.setParameterLockText ("Master Gain");
+    setAll (p, 0.2f);
+    const auto before = valuesOf (p);
+
+    auto block = frameState (settingsText (p, { { "Preset", "x" } }));
+    const juce::MemoryBlock wrongMagic ("abcdefghijkl", 12);
+    const juce::MemoryBlock truncatedHeader (block.getData(), 8);
+
+    for (const auto* state : { &wrongMagic, &truncatedHeader })
+        p.setStateInformation (state->getData(), (int) state->getSize());
+    p.setStateInformation (nullptr, 0);
+
+    EXPECT_EQ (valuesOf (p), before);
+    EXPECT_EQ (p.getPresetName(), "kept");
+    EXPECT_EQ (p.getParameterLockText(), "Master Gain");
+}
+
+TEST_F (HostState, StateReadWhileAnotherThreadWritesNameLocksAndOrder)
+{
+    GrainfoldProcessor p;
+    p.setPresetName ("preset start");
+    std::atomic<bool> stop { false };
+
+    std::thread writer ([&]
+    {
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            p.setPresetName ("preset " + juce::String (i));
+            p.setParameterLockText (i % 2 == 0 ? "Master Gain|Reverb Size" : "");
+            p.setModuleOrder (i % 2 == 0 ? GrainfoldProcessor::ModuleOrder { 1, 0, 2, 3, 4, 5 } : identityOrder);
+        }
+    });
+
+    for (int i = 0; i < 500; ++i)
+    {
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        GrainfoldProcessor::ModuleOrder order {};
+        auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        ASSERT_NE (xml, nullptr);
+        for (int slot = 0; slot < 6; ++slot)
+            order[(size_t) slot] = xml->getIntAttribute ("Module" + juce::String (slot));
+        EXPECT_TRUE (GrainfoldProcessor::isPermutation (order));
+        EXPECT_TRUE (xml->getStringAttribute ("Preset").startsWith ("preset "));
+    }
+
+    stop = true;
+    writer.join();
+}
