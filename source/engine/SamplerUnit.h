@@ -1,15 +1,49 @@
-// Bit-depth and sample-rate reduction.
+// Sample-rate and bit-depth reduction: low-pass at the new Nyquist, sample and hold, quantise,
+// a light smoothing, and the same low-pass again.
 #pragma once
 
+#include "FixedOnePole.h"
+#include "OnePoleFilter.h"
 #include "UnitFrame.h"
+
+#include <cmath>
+#include <vector>
 
 class SamplerUnit : public UnitFrame
 {
 public:
     SamplerUnit (int sampleRate, int maxBlockSize);
 
+    /** Quantisation levels, 8 .. 2^23; levels and step change together. */
     void setLevels (double levels);
+    /** Hold rate as a fraction of the sample rate, 0.05 .. 1; restarts the hold phase. */
     void setRate (double rate);
 
     void process (const float* in, float* out, int n);
+
+    /** Rounds half up on the level grid, toward zero below it: -1.7 steps give -1. */
+    static float quantise (float x, float levels, float levelStep)
+    {
+        return (float) (std::trunc ((double) x * levels + 0.5) * levelStep);
+    }
+
+    float getLevels() const noexcept    { return levels; }
+    float getLevelStep() const noexcept { return levelStep; }
+    float getHoldRate() const noexcept  { return holdRate; }
+    float getHeldValue() const noexcept { return heldValue; }
+    const OnePoleFilter& getPreFilter() const noexcept  { return preFilter; }
+    const OnePoleFilter& getPostFilter() const noexcept { return postFilter; }
+
+    static constexpr double minLevels = 8.0, maxLevels = 8388608.0;
+    static constexpr double minRate = 0.05, maxRate = 1.0;
+
+private:
+    float levels = 32768.0f;
+    float levelStep = 1.0f / 32768.0f;
+    float holdRate = 1.0f;
+    float holdPhase = 0.0f;
+    float heldValue = 0.0f;
+    FixedOnePole smoother;
+    OnePoleFilter preFilter, postFilter;
+    std::vector<float> held;
 };

@@ -1,14 +1,47 @@
 #include "TiltEqUnit.h"
 
-TiltEqUnit::TiltEqUnit (int sampleRate, int maxBlockSize)
-    : UnitFrame (sampleRate, maxBlockSize)
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr float initialCornerHz = 1000.0f;
+    constexpr float shelfQ = 0.7071f;
+}
+
+TiltEqUnit::TiltEqUnit (int rate, int maxBlockSize)
+    : UnitFrame (rate, maxBlockSize),
+      sampleRate (rate),
+      lowShelf (BiquadFilter::lowShelf, initialCornerHz / (float) rate, shelfQ, 0.0f),
+      highShelf (BiquadFilter::highShelf, initialCornerHz / (float) rate, shelfQ, 0.0f)
 {
 }
 
-void TiltEqUnit::setTilt (float) {}
-void TiltEqUnit::setCutoff (float) {}
+void TiltEqUnit::setTilt (float decibels)
+{
+    if (std::isnan (decibels))
+        return;
+
+    const float g = std::clamp (decibels, -maxTiltDb, maxTiltDb);
+    lowShelf.gainRamp.setTarget (-g);
+    highShelf.gainRamp.setTarget (g);
+}
+
+void TiltEqUnit::setCutoff (float hertz)
+{
+    if (std::isnan (hertz))
+        return;
+
+    const float f = std::clamp (hertz, minCutoffHz, maxCutoffHz) / (float) sampleRate;
+    lowShelf.frequencyRamp.setTarget (f);
+    highShelf.frequencyRamp.setTarget (f);
+}
 
 void TiltEqUnit::process (const float* in, float* out, int n)
 {
-    runMono (in, out, n, [] (float*, int) {});
+    runMono (in, out, n, [this] (float* x, int count)
+    {
+        lowShelf.process (x, x, count);
+        highShelf.process (x, x, count);
+    });
 }

@@ -1,6 +1,8 @@
-// Tilt equaliser: opposite shelves around one cutoff.
+// Tilt equaliser: a low shelf and a high shelf at one corner with opposite gains, so the spectrum
+// tilts around the corner. Changes ramp through the shelves' own smoothers (441 samples).
 #pragma once
 
+#include "BiquadFilter.h"
 #include "UnitFrame.h"
 
 class TiltEqUnit : public UnitFrame
@@ -8,8 +10,20 @@ class TiltEqUnit : public UnitFrame
 public:
     TiltEqUnit (int sampleRate, int maxBlockSize);
 
+    /** dB, clamped to -12..+12: positive cuts the lows and boosts the highs. NaN is ignored. */
     void setTilt (float decibels);
+    /** Hz, clamped to 100..10000. NaN is ignored. */
     void setCutoff (float hertz);
 
     void process (const float* in, float* out, int n);
+
+    const BiquadFilter& getLowShelf() const noexcept  { return lowShelf; }
+    const BiquadFilter& getHighShelf() const noexcept { return highShelf; }
+
+    static constexpr float maxTiltDb = 12.0f;
+    static constexpr float minCutoffHz = 100.0f, maxCutoffHz = 10000.0f;
+
+private:
+    int sampleRate;
+    BiquadFilter lowShelf, highShelf;
 };

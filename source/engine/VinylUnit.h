@@ -1,18 +1,70 @@
-// Record simulation: dust and crackle, surface noise, rumble and record age.
+// Record simulation, first stage of the vinyl module: dust (three crackle layers and rumble) and
+// hiss added to the signal, optionally following its envelope; the record-age band with its two
+// bumps; then amplitude flutter and a small pitch flutter. The engine follows it with the width
+// stage and the wow unit.
 #pragma once
 
+#include "BiquadFilter.h"
+#include "CrackleGenerator.h"
+#include "FixedOnePole.h"
+#include "FlutterDelay.h"
+#include "FlutterGain.h"
+#include "NoiseSource.h"
+#include "OnePoleHighPass.h"
+#include "RumbleSource.h"
 #include "UnitFrame.h"
+
+#include <vector>
 
 class VinylUnit : public UnitFrame
 {
 public:
     VinylUnit (int sampleRate, int maxBlockSize);
 
+    /** Levels 0..1 (Dust as v^1.5, Noise as v^3), applied at once; clamped, NaN ignored. */
     void setDust (float level);
-    void setDustRate (float rate);
     void setNoise (float level);
+    /** 0..1 on all three crackle layers. */
+    void setDustRate (float rate);
+    /** 0 (new) .. 1 (old): the band narrows from 22 Hz..20 kHz to 500 Hz..5 kHz, bumps to +5 dB. */
     void setRecordAge (float age);
-    void setEnvelopeFollow (bool on);
+    void setEnvelopeFollow (bool on)    { envelopeFollow = on; }
 
     void process (const float* in, float* out, int n);
+
+    /** The summed dust of one sample, before its level and the envelope scale it. */
+    static float dustSample (float c1, float c2, float c3, float rumble) noexcept;
+
+    float getEnvelopeAttack() const noexcept  { return envelopeAttack; }
+    float getEnvelopeRelease() const noexcept { return envelopeRelease; }
+    const BiquadFilter& getAgeLowPass() const noexcept   { return ageLowPass; }
+    const BiquadFilter& getAgeHighPass() const noexcept  { return ageHighPass; }
+    const BiquadFilter& getAgePeakLow() const noexcept   { return agePeakLow; }
+    const BiquadFilter& getAgePeakHigh() const noexcept  { return agePeakHigh; }
+    const CrackleGenerator& getCrackle (int i) const noexcept { return i == 0 ? crackle1 : i == 1 ? crackle2 : crackle3; }
+    const NoiseSource& getNoiseSource() const noexcept   { return noise; }
+    const FlutterGain& getFlutterGain() const noexcept   { return flutterGain; }
+
+    static constexpr float dustDrive = 17.0f;
+    static constexpr float dustLimit = 0.82f;
+    static constexpr float noiseScale = 0.6f;
+
+private:
+    void applyRecordAge (float* x, int n);
+
+    int sampleRate;
+    CrackleGenerator crackle1, crackle2, crackle3;
+    RumbleSource rumble;
+    NoiseSource noise;
+    FixedOnePole crackle1Filter, crackle2Filter;
+    OnePoleHighPass crackle3Filter;
+    float noiseLevel = 0.0f;
+    float dustLevel = 0.0f;
+    BiquadFilter ageHighPass, ageLowPass, agePeakLow, agePeakHigh;
+    bool envelopeFollow = false;
+    float envelopeAttack, envelopeRelease;
+    float envelope = 0.0f;
+    std::vector<float> crackleBuffers[3], rumbleBuffer, noiseBuffer;
+    FlutterDelay flutterDelay;
+    FlutterGain flutterGain;
 };

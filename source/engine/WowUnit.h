@@ -1,14 +1,35 @@
-// Wow and flutter: a pitch-modulating delay line with a flutter gain.
+// Wow: the slow, deep pitch drift of a warped record. A delay line read behind the write position
+// by a parabolic wave (period 2 / rate), linear interpolation. Depth 1 swings the delay over the
+// whole line, which is sized for the given pitch deviation in semitones.
 #pragma once
 
+#include "LinearSmoother.h"
 #include "UnitFrame.h"
+
+#include <vector>
 
 class WowUnit : public UnitFrame
 {
 public:
     WowUnit (int sampleRate, int maxBlockSize, double lfoRateHz, double depthSemitones);
 
+    /** Depth 0..1 (the square of Vinyl WOW); out-of-range values are clamped, NaN ignored. */
     void setDepth (float depth);
 
     void process (const float* in, float* out, int n);
+
+    int getLength() const noexcept      { return length; }
+    const LinearSmoother<double>& getDepthRamp() const noexcept { return depthRamp; }
+
+    static int lineLength (int sampleRate, double lfoRateHz, double depthSemitones);
+
+private:
+    LinearSmoother<double> depthRamp;
+    double rate, semitones;
+    int sampleRate;
+    int writeIndex = 0;
+    float increment;
+    float phase = 0.0f;
+    int length;
+    std::vector<float> line;
 };

@@ -105,8 +105,12 @@ TEST (EngineFrame, WidthStageFollowsTheVinylSwitch)
         e.setVinylEnabled (vinylOn);
         std::vector<float> l (64, 0.2f), r (64, 0.6f);
         e.processStereo (l.data(), r.data(), l.data(), r.data(), 64);
-        EXPECT_FLOAT_EQ (l[10], vinylOn ? 0.4f : 0.2f);
-        EXPECT_FLOAT_EQ (r[10], vinylOn ? 0.4f : 0.6f);
+        // With vinyl on, its units colour the signal, but width 0 still leaves both channels
+        // equal: the wow units after the width stage carry no randomness.
+        EXPECT_FLOAT_EQ (l[10], vinylOn ? r[10] : 0.2f);
+        EXPECT_FLOAT_EQ (r[10], vinylOn ? l[10] : 0.6f);
+        if (vinylOn)
+            EXPECT_NEAR (l[10], 0.4f, 0.01f);
     }
 }
 

@@ -1,5 +1,8 @@
 #include "ProcessorFixture.h"
 
+#include "engine/LcgRandom.h"
+#include "engine/UniformRandom.h"
+
 #include <random>
 
 using namespace grainfold::test;
@@ -133,7 +136,12 @@ TEST (AudioPath, OversizeBlocksRunInSlices)
 
     auto run = [&] (const std::vector<int>& pattern)
     {
+        // The vinyl module's noise and flutter: the same seeds for both runs.
+        UniformRandom::setSeedBase (17);
+        LcgRandom::setSeedBase (17);
         auto p = makeProcessor (44100.0, 64);
+        UniformRandom::setSeedBase (0);
+        LcgRandom::setSeedBase (0);
         setParam (*p, P::masterGain, 0.7f);
         setParam (*p, P::masterMix, 0.6f);
         std::vector<float> out;

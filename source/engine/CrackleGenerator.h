@@ -1,0 +1,34 @@
+// Crackle: bursts of 2 kHz-filtered noise wherever a slow noise crosses a threshold, each burst
+// as large as the overshoot.
+#pragma once
+
+#include "FixedOnePole.h"
+#include "UniformRandom.h"
+#include "WhiteNoiseSource.h"
+
+#include <vector>
+
+class CrackleGenerator
+{
+public:
+    /** thresholdCutoff is normalised and kept at every sample rate. */
+    CrackleGenerator (double thresholdCutoff, int sampleRate, int maxBlockSize);
+
+    /** Dust rate 0..1: fewer, louder crackles toward 0. Clamped; NaN is ignored. */
+    void setRate (float v);
+    void process (float* out, int n);
+
+    float getRateGain() const noexcept  { return rateGain; }
+    float getLevelGain() const noexcept { return levelGain; }
+    const FixedOnePole& getThresholdFilter() const noexcept { return thresholdFilter; }
+
+    static constexpr double sourceCutoffHz = 2000.0;
+
+private:
+    FixedOnePole thresholdFilter;
+    WhiteNoiseSource source;
+    UniformRandom random;
+    float rateGain = 1.0f;
+    float levelGain = 1.0f;
+    std::vector<float> slowNoise, burstNoise;
+};

@@ -1,0 +1,41 @@
+// A very small pitch flutter: a 400-sample line read 3 to 3 + depth * 2 ms behind the write
+// position, moved by a sine whose rate wanders with a random oscillator. Cubic Hermite read.
+#pragma once
+
+#include "LinearSmoother.h"
+#include "SineLfo.h"
+#include "WavetableLfo.h"
+
+#include <array>
+
+class FlutterDelay
+{
+public:
+    FlutterDelay();
+
+    void prepare (double sampleRate);
+    void setRate (float hz);
+    void setDepth (float depth);
+    void process (float& sample);
+    void write (float x);
+
+    void setSeed (std::int64_t seed)    { lfo.setSeed (seed); }
+
+    int getMaxModulation() const noexcept { return maxModulation; }
+
+    static constexpr int length = 400;
+    static constexpr int guard = 3;
+    static constexpr float baseDelay = 3.0f;
+    static constexpr float depthPerAmount = 0.05f;
+    static constexpr float rateOffsetHz = 0.2f;
+
+private:
+    SineLfo sineLfo;
+    std::array<float, length + guard> line {};
+    int writeIndex = 0;
+    LinearSmoother<float> rateRamp, depthRamp;
+    float rateValue = 0.0f, depthValue = 0.0f;
+    int maxModulation = 88;
+    WavetableLfo lfo;
+    LinearSmoother<float> amountRamp;
+};

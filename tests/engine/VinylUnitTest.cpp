@@ -1,0 +1,181 @@
+#include "DspTestHelpers.h"
+#include "NoiseRun.h"
+
+#include "engine/CrackleGenerator.h"
+#include "engine/LcgRandom.h"
+#include "engine/NoiseSource.h"
+#include "engine/UniformRandom.h"
+#include "engine/VinylUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+    /** Fixes the seeds of every generator constructed in its lifetime. */
+    struct FixedSeeds
+    {
+        explicit FixedSeeds (std::uint64_t base) { UniformRandom::setSeedBase (base); LcgRandom::setSeedBase ((std::int64_t) base); }
+        ~FixedSeeds()                            { UniformRandom::setSeedBase (0); LcgRandom::setSeedBase (0); }
+    };
+
+    VinylUnit makeRunningVinyl (int rate, float dust, float noise, bool follow)
+    {
+        VinylUnit u (rate, 1024);
+        u.setEnabled (true);
+        u.settleEnableRamp();
+        u.setRecordAge (0.0f);
+        u.setDust (dust);
+        u.setNoise (noise);
+        u.setDustRate (0.5f);
+        u.setEnvelopeFollow (follow);
+        return u;
+    }
+
+    struct Bursts { int count = 0; double meanSize = 0.0; };
+
+    Bursts countBursts (float rate)
+    {
+        FixedSeeds seeds (11);
+        CrackleGenerator g (1.5 / 44.1, 44100, 4096);
+        g.setRate (rate);
+        Bursts b;
+        bool inBurst = false;
+        double sum = 0.0;
+        int nonZero = 0;
+        std::vector<float> out (4096);
+        for (int done = 0; done < 441000; done += 4096)
+        {
+            g.process (out.data(), 4096);
+            for (float v : out)
+            {
+                if (v != 0.0f && ! inBurst)
+                    ++b.count;
+                inBurst = v != 0.0f;
+                sum += std::abs (v);
+                nonZero += v != 0.0f ? 1 : 0;
+            }
+        }
+        b.meanSize = nonZero > 0 ? sum / nonZero : 0.0;
+        return b;
+    }
+}
+
+TEST (VinylUnit, SilenceWithTheEnvelopeFollowerGivesExactSilence)
+{
+    ScopedFlushDenormals ftz;
+    FixedSeeds seeds (21);
+
+    for (bool follow : { true, false })
+    {
+        auto u = makeRunningVinyl (44100, 1.0f, 1.0f, follow);
+        float peak = 0.0f;
+        std::vector<float> x (1024);
+        for (int block = 0; block < 100; ++block)
+        {
+            std::fill (x.begin(), x.end(), 0.0f);
+            u.process (x.data(), x.data(), 1024);
+            for (float v : x)
+                peak = std::max (peak, std::abs (v));
+        }
+        if (follow)
+            EXPECT_EQ (peak, 0.0f) << "dust and hiss follow a silent input";
+        else
+            EXPECT_GT (peak, 0.01f) << "dust and hiss sound on their own";
+    }
+}
+
+TEST (VinylUnit, SummedDustIsLimitedBeforeItsLevel)
+{
+    EXPECT_FLOAT_EQ (VinylUnit::dustSample (0.01f, 0.02f, 0.1f, -0.1f), (0.002f + 0.02f + 0.002f - 0.003f) * 17.0f);
+    EXPECT_EQ (VinylUnit::dustSample (50.0f, 50.0f, 50.0f, 50.0f), 0.82f);
+    EXPECT_EQ (VinylUnit::dustSample (-50.0f, -50.0f, -50.0f, -50.0f), -0.82f);
+    EXPECT_EQ (VinylUnit::dustSample (0.0f, 0.049f, 0.0f, 0.0f), 0.82f) << "0.049 * 17 = 0.833";
+}
+
+TEST (VinylUnit, RecordAgeSetsBandAndBumps)
+{
+    ScopedFlushDenormals ftz;
+    constexpr int rate = 44100;
+
+    struct Case { float age; double lowHz, highHz, peakDb; };
+    const Case cases[] = { { 0.0f, 22.0, 20000.0, 0.0 }, { 0.5f, 191.0, 14696.7, 1.768 }, { 1.0f, 500.0, 5000.0, 5.0 },
+                           { 3.0f, 500.0, 5000.0, 5.0 }, { -1.0f, 22.0, 20000.0, 0.0 } };
+
+    for (const auto& c : cases)
+    {
+        auto u = makeRunningVinyl (rate, 0.0f, 0.0f, false);
+        u.setRecordAge (c.age);
+        std::vector<float> x (441, 0.0f);
+        u.process (x.data(), x.data(), 441);
+
+        EXPECT_NEAR (u.getAgeHighPass().frequency * rate, c.lowHz, 0.05) << "age " << c.age;
+        EXPECT_NEAR (u.getAgePeakLow().frequency * rate, c.lowHz, 0.05) << "age " << c.age;
+        EXPECT_NEAR (u.getAgeLowPass().frequency * rate, c.highHz, 0.2) << "age " << c.age;
+        EXPECT_NEAR (u.getAgePeakHigh().frequency * rate, c.highHz, 0.2) << "age " << c.age;
+        EXPECT_NEAR (u.getAgePeakLow().gainDb, c.peakDb, 0.001) << "age " << c.age;
+        EXPECT_NEAR (u.getAgePeakHigh().gainDb, c.peakDb, 0.001) << "age " << c.age;
+    }
+}
+
+TEST (VinylUnit, NothingPassesUntilTheRecordAgeIsFirstSet)
+{
+    ScopedFlushDenormals ftz;
+    VinylUnit u (44100, 256);
+    u.setEnabled (true);
+    u.settleEnableRamp();
+    auto x = sine (256, 0.01, 0.5);
+    u.process (x.data(), x.data(), 256);
+    EXPECT_EQ (*std::max_element (x.begin(), x.end()), 0.0f);
+}
+
+TEST (CrackleGenerator, RateTradesCountForSize)
+{
+    CrackleGenerator g (1.0 / 44.1, 44100, 16);
+    g.setRate (0.0f);
+    EXPECT_NEAR (g.getLevelGain(), 1.585f, 0.001f);
+    EXPECT_NEAR (g.getRateGain(), 0.794f, 0.001f);
+    g.setRate (1.0f);
+    EXPECT_FLOAT_EQ (g.getLevelGain(), 1.0f);
+    EXPECT_FLOAT_EQ (g.getRateGain(), 1.0f);
+
+    const auto sparse = countBursts (0.0f), dense = countBursts (1.0f);
+    EXPECT_GT (sparse.count, 0);
+    EXPECT_LT (sparse.count, dense.count) << "bursts in 10 s";
+    EXPECT_GT (sparse.meanSize, dense.meanSize) << "mean size of a crackle sample";
+}
+
+TEST (VinylUnit, FiguresThatDependOnTheSampleRate)
+{
+    struct Case { int rate; float gain; };
+    const Case gains[] = { { 44100, 1.0f }, { 44101, 1.06f }, { 48000, 1.06f }, { 48001, 1.11f },
+                           { 88200, 1.11f }, { 88201, 1.21f }, { 96000, 1.21f } };
+    for (const auto& c : gains)
+        EXPECT_EQ (NoiseSource::sampleRateGainFor (c.rate), c.gain) << c.rate << " Hz";
+
+    VinylUnit at44 (44100, 16), at96 (96000, 16);
+    EXPECT_NEAR (at44.getEnvelopeAttack(), 0.99306f, 1e-5f);
+    EXPECT_NEAR (at44.getEnvelopeRelease(), std::pow (0.01, 1.0 / (0.75 * 44100)), 1e-7);
+    EXPECT_NEAR (at96.getEnvelopeAttack(), std::pow (0.01, 1.0 / (0.015 * 96000)), 1e-7);
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (at44.getCrackle (i).getThresholdFilter().c, at96.getCrackle (i).getThresholdFilter().c)
+            << "crackle " << i + 1 << " keeps its normalised threshold cutoff";
+}
+
+TEST (VinylUnit, StaysFiniteAtUnsupportedLowRatesWithADefaultRecordAge)
+{
+    ScopedFlushDenormals ftz;
+    FixedSeeds seeds (31);
+
+    // 20 kHz is above Nyquist here; the filters hold their corner below it instead of blowing up.
+    for (int rate : { 16000, 22050, 32000 })
+    {
+        auto u = makeRunningVinyl (rate, 1.0f, 1.0f, false);
+        const float peak = noiseRunPeak ([&u] (float* x, int n) { u.process (x, x, n); }, rate * 2, 4);
+        EXPECT_LT (peak, 8.0f) << rate << " Hz";
+    }
+}
