@@ -47,6 +47,7 @@ GrainfoldPluginWindow::GrainfoldPluginWindow (GrainfoldProcessor& p, GrainfoldEd
         box->outlineColour = juce::Colour (0xff1f2122);
         box->setInterceptsMouseClicks (false, false);
     }
+    badge.setInterceptsMouseClicks (false, false);
 
     if (settings.getGlobalBool ("MW-AccelerateGUI", false))
         openGLContext.attachTo (*this);
@@ -64,6 +65,8 @@ GrainfoldPluginWindow::GrainfoldPluginWindow (GrainfoldProcessor& p, GrainfoldEd
 
     startTimer (refreshTimer, processor.guiRefreshMs);
 
+    addChildComponent (notificationWindow);
+    notificationWindow.setBounds (getLocalBounds());
     addChildComponent (loadingOverlay);
     loadingOverlay.setBounds (getLocalBounds());
 
@@ -264,6 +267,7 @@ void GrainfoldPluginWindow::timerCallback (int timerId)
         syncWindowControls();
         followProcessorOrder();
         refreshOverlays();
+        notificationsButton.setToggleState (notificationWindow.isVisible(), juce::dontSendNotification);
 
         // A host state load replaced the lock list while the window was open: show it.
         if (! isTimerRunning (lockRestoreTimer) && processor.getParameterLockText() != shownLockText)

@@ -7,6 +7,8 @@
 #include "Module.h"
 #include "ModuleDecorations.h"
 #include "ModuleSlots.h"
+#include "notifications/NotificationWindow.h"
+#include "notifications/VellumTopNotificationAmount.h"
 #include "processor/ProductIdentity.h"
 #include "vellum/ComboboxSubmenu.h"
 #include "vellum/LoadingOverlay.h"
@@ -96,6 +98,7 @@ public:
     VinylModule vinylModule;
     SamplerModule samplerModule;
     Indicator indicator;
+    vellum::NotificationWindow notificationWindow;
 
     // Top bar
     juce::ImageComponent background;
@@ -104,6 +107,7 @@ public:
     juce::Label pluginName;
     std::unique_ptr<juce::Drawable> logo;
     vellum::VellumTopBox presetGroupBox, globalGroupBox;
+    vellum::VellumTopNotificationAmount badge;
     vellum::ComboboxSubmenu presetBox;
     vellum::VellumButton linksButton, prevButton, nextButton, saveButton, deleteButton, randomizerButton,
                          notificationsButton, optionsButton, bypassButton;

@@ -4,6 +4,7 @@
 
 #include "GrainfoldEditor.h"
 #include "PlatformActions.h"
+#include "notifications/PluginNotifications.h"
 #include "processor/GrainfoldProcessor.h"
 #include "vellum/SharedData.h"
 #include "vellum/VellumLookAndFeel.h"
@@ -149,8 +150,15 @@ void GrainfoldPluginWindow::buildTopBar()
     addAndMakeVisible (globalGroupBox);
     styleGroupBox (globalGroupBox, { 769, 9, 92, 29 });
 
-    place ({ notificationsButton, bellOff, bellOn, 774, 13, "Notifications", [] {} });
+    place ({ notificationsButton, bellOff, bellOn, 774, 13, "Notifications",
+             [this] { vellum::showNotifications (notificationWindow, badge, processor.getNotifications(), settings); } });
     notificationsButton.setToggleable (true);
+
+    addAndMakeVisible (badge);
+    badge.setBounds (notificationsButton.getX() + 12, notificationsButton.getY() - 3, 11, 16);
+    badge.count = processor.getNotifications().getUnreadCount();
+    badge.repaint();
+    notificationWindow.setAnchor (notificationsButton.getX() + 19, notificationsButton.getY() + 3);
     place ({ optionsButton, moreOff, moreOn, 804, 13, "Options", [] {} });
 
     windowButtons.add (&bypassButton);

@@ -176,6 +176,7 @@ TEST_F (EditorFixture, TopBarGeometryAndTitles)
         { w.presetGroupBox, { 299, 9, 322, 29 }, nullptr },
         { w.globalGroupBox, { 769, 9, 92, 29 }, nullptr },
         { w.gainKnob, { 777, 67, 75, 75 }, nullptr },
+        { w.badge, { 786, 10, 11, 16 }, nullptr },
         { w.mixKnob, { 777, 172, 75, 75 }, nullptr },
     };
 
@@ -255,4 +256,15 @@ TEST_F (EditorFixture, PanelCursorChangesInTheTitleStrip)
         tilt.mouseMove (mouseEvent (tilt, { 50.0f, 363.0f }));
         EXPECT_EQ (tilt.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
     }
+}
+
+TEST_F (EditorFixture, NotificationsButtonShowsTheWindowsVisibility)
+{
+    openEditor();
+    window().notificationWindow.setVisible (true);
+    pump (130);
+    EXPECT_TRUE (window().notificationsButton.getToggleState());
+    window().notificationWindow.setVisible (false);
+    pump (130);
+    EXPECT_FALSE (window().notificationsButton.getToggleState());
 }
