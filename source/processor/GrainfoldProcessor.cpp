@@ -19,7 +19,7 @@ GrainfoldProcessor::GrainfoldProcessor()
                                 .withOutput (scrambled::reveal ("Jpqupq"), juce::AudioChannelSet::stereo(), true)),
       moduleOrderWord (packOrder (defaultOrder))
 {
-    notifications = std::make_unique<vellum::PluginNotifications> ("Grainfold");
+    notifications = std::make_unique<vellum::PluginNotifications> (scrambled::reveal ("bwdlkcjia4"));
     sharedData = SharedData::acquire();
     {
         const juce::ScopedLock sl (presetAndLockGuard);

@@ -75,7 +75,7 @@ public:
 
     void setVinylEnvelope (bool on) noexcept { vinylEnvelope.store (on); }
     bool getVinylEnvelope() const noexcept   { return vinylEnvelope.load(); }
-    bool allowModulesToMove = true;
+    std::atomic<bool> allowModulesToMove { true };
 
     // Options: read once at start-up, saved by the editor and the options menu. -----------------
     void loadGlobalOptions();

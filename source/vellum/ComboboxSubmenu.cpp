@@ -253,7 +253,7 @@ void ComboboxSubmenu::mouseDown (const juce::MouseEvent&)
                                                         .withMinimumWidth (getWidth())
                                                         .withMaximumNumColumns (menuColumns)
                                                         .withStandardItemHeight (menuItemHeight),
-                              [safeThis = juce::WeakReference<ComboboxSubmenu> (this)] (int result)
+                              [safeThis = juce::Component::SafePointer<ComboboxSubmenu> (this)] (int result)
                               {
                                   if (result != 0 && safeThis != nullptr)
                                       safeThis->menuItemChosen (result);

@@ -79,7 +79,6 @@ private:
     // not listed yet, so links to an ancestor or to each other cannot recurse without end.
     juce::StringArray listedFolders;
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (ComboboxSubmenu)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComboboxSubmenu)
 };
 } // namespace vellum

@@ -31,4 +31,22 @@ void addMenuItems (juce::PopupMenu& menu, bool isLocked, juce::Colour iconColour
 
 /** The message a lock menu result sends, or nullptr. */
 const char* messageFor (int result);
+
+/** Shows a control's context menu at the mouse; a choice reaches `control.menuItemChosen`, and
+    is dropped when the menu is dismissed or the control no longer exists. */
+template <typename Control>
+void showMenuAtMouse (juce::PopupMenu& menu, Control& control)
+{
+    constexpr int itemHeight = 24;
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&control)
+                                                  .withMousePosition()
+                                                  .withStandardItemHeight (itemHeight),
+                        juce::ModalCallbackFunction::forComponent (
+                            +[] (int result, Control* chosenOn)
+                            {
+                                if (result != 0 && chosenOn != nullptr)
+                                    chosenOn->menuItemChosen (result);
+                            },
+                            &control));
+}
 } // namespace vellum::ParameterLock

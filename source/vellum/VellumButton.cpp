@@ -8,7 +8,6 @@ namespace vellum
 namespace
 {
 constexpr int initialSize = 50;
-constexpr int menuItemHeight = 24;
 constexpr int nameLength = 50;
 } // namespace
 
@@ -150,16 +149,7 @@ void VellumButton::mouseDown (const juce::MouseEvent& e)
             return;
 
         showLockMenu();
-        lockMenu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this)
-                                                          .withMousePosition()
-                                                          .withStandardItemHeight (menuItemHeight),
-                                juce::ModalCallbackFunction::forComponent (
-                                    +[] (int result, VellumButton* button)
-                                    {
-                                        if (result != 0 && button != nullptr)
-                                            button->menuItemChosen (result);
-                                    },
-                                    this));
+        ParameterLock::showMenuAtMouse (lockMenu, *this);
         return;
     }
 

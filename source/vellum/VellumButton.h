@@ -42,6 +42,8 @@ public:
     const juce::PopupMenu& getLockMenu() const noexcept          { return lockMenu; }
     juce::ImageComponent& getLockIcon() noexcept                 { return lockIcon; }
     int getSizeMode() const noexcept                             { return sizeMode; }
+    /** The time a push button still has to show its down image after release, or 0. */
+    int getPendingReleaseDelay() const noexcept                  { return isTimerRunning() ? getTimerInterval() : 0; }
 
     /** The image the button shows: the down image while on, the normal image otherwise. */
     juce::Image getShownImage() const;

@@ -8,7 +8,6 @@ namespace vellum
 namespace
 {
 constexpr int layoutImageScale = 2;   // skin images are made at twice the layout size
-constexpr int menuItemHeight = 24;
 constexpr int nameLength = 50;
 constexpr int bubbleTextLength = 4;
 constexpr int unboundSteps = 1000;
@@ -271,16 +270,7 @@ void VellumKnob::mouseDown (const juce::MouseEvent& e)
         if (editValueEnabled || lockMenuEnabled || randomLockEnabled)
         {
             showPopupMenu();
-            contextMenu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this)
-                                                                 .withMousePosition()
-                                                                 .withStandardItemHeight (menuItemHeight),
-                                       juce::ModalCallbackFunction::forComponent (
-                                           +[] (int result, VellumKnob* knob)
-                                           {
-                                               if (result != 0 && knob != nullptr)
-                                                   knob->menuItemChosen (result);
-                                           },
-                                           this));
+            ParameterLock::showMenuAtMouse (contextMenu, *this);
         }
         return;
     }
@@ -289,7 +279,7 @@ void VellumKnob::mouseDown (const juce::MouseEvent& e)
         editBubble->closeAfter (editCloseOnPress);
 
     showValueBubble();
-    juce::Slider::mouseDown (e.withNewPosition (e.position));
+    juce::Slider::mouseDown (e);
 }
 
 void VellumKnob::mouseDrag (const juce::MouseEvent& e)

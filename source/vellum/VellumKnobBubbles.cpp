@@ -10,54 +10,76 @@ constexpr float cornerSize = 7.0f;
 constexpr int gapBelowKnob = 5;
 constexpr float editorFontHeight = 14.0f;
 constexpr juce::uint32 editorTextColour = 0xff202020;
-
-void paintBubbleFrame (juce::Graphics& g, const juce::Component& bubble, const VellumKnob& knob)
-{
-    const auto area = juce::Rectangle<float> (1.0f, 1.0f, (float) bubble.getWidth() - 2.0f, (float) bubble.getHeight() - 2.0f);
-    g.setColour (knob.findColour (juce::BubbleComponent::backgroundColourId));
-    g.fillRoundedRectangle (area, cornerSize);
-    g.setColour (knob.findColour (juce::BubbleComponent::outlineColourId));
-    g.drawRoundedRectangle (area, cornerSize, 1.0f);
-}
-
-// Fade-in acts only on a fully transparent bubble, in place.
-void fadeIn (juce::Component& bubble, juce::ComponentAnimator& animator, float opacity, int ms)
-{
-    if (bubble.getAlpha() != 0.0f)
-        return;
-    bubble.setVisible (true);
-    animator.animateComponent (&bubble, bubble.getBounds(), opacity, ms, false, 1.0, 1.0);
-}
-
-// Fade-out leaves a snapshot fading in place and hides the bubble at once; the animator gives the
-// bubble alpha 0 when the fade ends. A bubble that is not on screen gets no fade, so it is made
-// transparent here, or the next fade-in would never show it again.
-void fadeOut (juce::Component& bubble, juce::ComponentAnimator& animator, int ms)
-{
-    if (bubble.getAlpha() <= 0.0f)
-        return;
-
-    if (bubble.isShowing())
-        animator.animateComponent (&bubble, bubble.getBounds(), 0.0f, ms, true, 1.0, 1.0);
-    else
-        bubble.setAlpha (0.0f);
-
-    bubble.setVisible (false);
-}
-
-int truncatedOffset (float offset) { return (int) offset; }
 } // namespace
 
 //==============================================================================
-VellumKnob::VellumBubbleKnob::VellumBubbleKnob (VellumKnob& knob)
+FadingBubble::FadingBubble (VellumKnob& knob, float opacityWhenShown)
     : owner (knob),
-      font (knob.getLookAndFeel().getSliderPopupFont (knob)),
-      opacity (knob.bubbleOpacity)
+      opacity (opacityWhenShown)
 {
     setAlwaysOnTop (true);
     setLookAndFeel (&knob.getLookAndFeel());
     setAlpha (0.0f);
     setVisible (false);
+}
+
+void FadingBubble::fadeInBubble()
+{
+    stopTimer();
+    if (getAlpha() != 0.0f)
+        return;
+
+    setVisible (true);
+    animator.animateComponent (this, getBounds(), opacity, fadeMs, false, 1.0, 1.0);
+}
+
+// The animator gives the bubble alpha 0 when the snapshot's fade ends. Off screen there is no
+// fade, so the bubble is made transparent here, or the next fade-in (which starts only from alpha
+// 0) would never show it again. A fade-in still running is ended first, or it would raise the
+// hidden bubble's alpha afterwards.
+void FadingBubble::fadeOutBubble()
+{
+    stopTimer();
+    if (getAlpha() <= 0.0f && ! isVisible())
+        return;
+
+    animator.cancelAnimation (this, false);
+
+    if (isShowing() && getAlpha() > 0.0f)
+        animator.animateComponent (this, getBounds(), 0.0f, fadeMs, true, 1.0, 1.0);
+    else
+        setAlpha (0.0f);
+
+    setVisible (false);
+}
+
+void FadingBubble::timerCallback()
+{
+    fadeOutBubble();
+    stopTimer();
+}
+
+void FadingBubble::paintFrame (juce::Graphics& g) const
+{
+    const auto area = juce::Rectangle<float> (1.0f, 1.0f, (float) getWidth() - 2.0f, (float) getHeight() - 2.0f);
+    g.setColour (owner.findColour (juce::BubbleComponent::backgroundColourId));
+    g.fillRoundedRectangle (area, cornerSize);
+    g.setColour (owner.findColour (juce::BubbleComponent::outlineColourId));
+    g.drawRoundedRectangle (area, cornerSize, 1.0f);
+}
+
+juce::Point<int> FadingBubble::placeUnderKnob (int xShift) const
+{
+    // The offsets are truncated; so are the halvings that centre a bubble (xShift).
+    return { owner.getX() + (int) owner.bubbleOffsetX + xShift,
+             owner.getY() + (int) owner.bubbleOffsetY + owner.getHeight() + gapBelowKnob };
+}
+
+//==============================================================================
+VellumKnob::VellumBubbleKnob::VellumBubbleKnob (VellumKnob& knob)
+    : FadingBubble (knob, knob.bubbleOpacity),
+      font (knob.getLookAndFeel().getSliderPopupFont (knob))
+{
     setInterceptsMouseClicks (false, false);
 }
 
@@ -67,36 +89,16 @@ void VellumKnob::VellumBubbleKnob::setText (const juce::String& newText)
     text = newText;
 
     const auto textWidth = (int) std::ceil (font.getStringWidthFloat (text));
-    const auto width = textWidth + 21;
     const auto height = 3 + (int) (1.6f * font.getHeight());
-    const auto x = owner.getX() + truncatedOffset (owner.bubbleOffsetX) + (owner.getWidth() - (textWidth + 20)) / 2;
-    const auto y = owner.getY() + truncatedOffset (owner.bubbleOffsetY) + owner.getHeight() + gapBelowKnob;
+    const auto place = placeUnderKnob ((owner.getWidth() - (textWidth + 20)) / 2);
 
-    setBounds (x, y, width, height);
+    setBounds (place.x, place.y, textWidth + 21, height);
     repaint();
-}
-
-void VellumKnob::VellumBubbleKnob::fadeInBubble()
-{
-    stopTimer();
-    fadeIn (*this, animator, opacity, fadeMs);
-}
-
-void VellumKnob::VellumBubbleKnob::fadeOutBubble()
-{
-    stopTimer();
-    fadeOut (*this, animator, fadeMs);
-}
-
-void VellumKnob::VellumBubbleKnob::timerCallback()
-{
-    fadeOutBubble();
-    stopTimer();
 }
 
 void VellumKnob::VellumBubbleKnob::paint (juce::Graphics& g)
 {
-    paintBubbleFrame (g, *this, owner);
+    paintFrame (g);
     g.setFont (font);
     g.setColour (owner.findColour (juce::TooltipWindow::textColourId, true));
     g.drawText (text, getLocalBounds(), juce::Justification::centred, true);
@@ -104,13 +106,8 @@ void VellumKnob::VellumBubbleKnob::paint (juce::Graphics& g)
 
 //==============================================================================
 VellumKnob::VellumBubbleEditValueKnob::VellumBubbleEditValueKnob (VellumKnob& knob)
-    : owner (knob),
-      opacity (knob.bubbleOpacity)
+    : FadingBubble (knob, knob.bubbleOpacity)
 {
-    setAlwaysOnTop (true);
-    setLookAndFeel (&knob.getLookAndFeel());
-    setAlpha (0.0f);
-    setVisible (false);
     setWantsKeyboardFocus (true);
 
     addAndMakeVisible (editor);
@@ -125,10 +122,9 @@ VellumKnob::VellumBubbleEditValueKnob::VellumBubbleEditValueKnob (VellumKnob& kn
 void VellumKnob::VellumBubbleEditValueKnob::setText (const juce::String& newText)
 {
     const auto width = juce::jmax (owner.getWidth(), minimumWidth);
-    const auto x = owner.getX() + truncatedOffset (owner.bubbleOffsetX) - (width - owner.getWidth()) / 2;
-    const auto y = owner.getY() + truncatedOffset (owner.bubbleOffsetY) + owner.getHeight() + gapBelowKnob;
+    const auto place = placeUnderKnob (-(width - owner.getWidth()) / 2);
 
-    setBounds (x, y, width, height);
+    setBounds (place.x, place.y, width, height);
     editor.setBounds (0, -2, width, height);
     editor.setText (newText, false);
     repaint();
@@ -140,27 +136,9 @@ void VellumKnob::VellumBubbleEditValueKnob::focusEditor()
     editor.grabKeyboardFocus();
 }
 
-void VellumKnob::VellumBubbleEditValueKnob::fadeInBubble()
-{
-    stopTimer();
-    fadeIn (*this, animator, opacity, fadeMs);
-}
-
-void VellumKnob::VellumBubbleEditValueKnob::fadeOutBubble()
-{
-    stopTimer();
-    fadeOut (*this, animator, fadeMs);
-}
-
-void VellumKnob::VellumBubbleEditValueKnob::timerCallback()
-{
-    fadeOutBubble();
-    stopTimer();
-}
-
 void VellumKnob::VellumBubbleEditValueKnob::paint (juce::Graphics& g)
 {
-    paintBubbleFrame (g, *this, owner);
+    paintFrame (g);
 }
 
 void VellumKnob::VellumBubbleEditValueKnob::textEditorReturnKeyPressed (juce::TextEditor&)

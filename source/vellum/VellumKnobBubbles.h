@@ -7,43 +7,60 @@
 
 namespace vellum
 {
-class VellumKnob::VellumBubbleKnob : public juce::Component,
-                                     private juce::Timer
+/** What both bubbles share: the fades, and the close that a timer schedules. */
+class FadingBubble : public juce::Component,
+                     private juce::Timer
 {
 public:
     static constexpr int fadeMs = 300;
 
+    /** Fades in to `opacity`, in place; acts only on a fully transparent bubble. */
+    void fadeInBubble();
+    /** Hides the bubble at once, a snapshot of it fading out in its place when it is on screen. */
+    void fadeOutBubble();
+
+    /** Schedules the closing fade after `ms`; starting it again restarts the delay. */
+    void closeAfter (int ms) { startTimer (ms); }
+    /** The pending close delay in milliseconds, or 0 when no close is pending. */
+    int getCloseDelay() const noexcept { return isTimerRunning() ? getTimerInterval() : 0; }
+
+protected:
+    FadingBubble (VellumKnob& owner, float opacity);
+
+    /** Fills and outlines the rounded bubble in the knob's bubble colours. */
+    void paintFrame (juce::Graphics&) const;
+    /** The bubble's place under the knob for a width, with the knob's offsets. */
+    juce::Point<int> placeUnderKnob (int xShift) const;
+
+    VellumKnob& owner;
+    juce::ComponentAnimator animator;
+
+private:
+    void timerCallback() override;
+
+    const float opacity;
+};
+
+class VellumKnob::VellumBubbleKnob : public FadingBubble
+{
+public:
     explicit VellumBubbleKnob (VellumKnob& owner);
 
     /** Ends a running fade at its end state, stores the text and places the bubble under the knob. */
     void setText (const juce::String& newText);
     const juce::String& getText() const noexcept { return text; }
 
-    void fadeInBubble();
-    void fadeOutBubble();
-
-    /** Schedules the closing fade after `ms`; starting it again restarts the delay. */
-    void closeAfter (int ms) { startTimer (ms); }
-    bool isClosePending() const noexcept { return isTimerRunning(); }
-
     void paint (juce::Graphics&) override;
 
 private:
-    void timerCallback() override;
-
-    VellumKnob& owner;
     juce::Font font;
     juce::String text;
-    float opacity;
-    juce::ComponentAnimator animator;
 };
 
-class VellumKnob::VellumBubbleEditValueKnob : public juce::Component,
-                                              private juce::Timer,
+class VellumKnob::VellumBubbleEditValueKnob : public FadingBubble,
                                               private juce::TextEditor::Listener
 {
 public:
-    static constexpr int fadeMs = 300;
     static constexpr int minimumWidth = 50;
     static constexpr int height = 28;
     static constexpr int maximumTextLength = 12;
@@ -56,12 +73,6 @@ public:
     void setText (const juce::String& newText);
     void focusEditor();
 
-    void fadeInBubble();
-    void fadeOutBubble();
-
-    void closeAfter (int ms) { startTimer (ms); }
-    bool isClosePending() const noexcept { return isTimerRunning(); }
-
     juce::TextEditor& getEditor() noexcept { return editor; }
 
     void paint (juce::Graphics&) override;
@@ -72,11 +83,6 @@ public:
     void textEditorFocusLost (juce::TextEditor&) override;
 
 private:
-    void timerCallback() override;
-
-    VellumKnob& owner;
     juce::TextEditor editor;
-    float opacity;
-    juce::ComponentAnimator animator;
 };
 } // namespace vellum
