@@ -1,5 +1,7 @@
 #include "GrainfoldProcessor.h"
 
+#include "editor/GrainfoldEditor.h"
+
 #include "Scrambled.h"
 
 #include "notifications/PluginNotifications.h"
@@ -47,7 +49,7 @@ GrainfoldProcessor::~GrainfoldProcessor()
     engine.reset();
 }
 
-juce::AudioProcessorEditor* GrainfoldProcessor::createEditor() { return nullptr; }
+juce::AudioProcessorEditor* GrainfoldProcessor::createEditor() { return new GrainfoldEditor (*this); }
 
 // -- parameters and module order -----------------------------------------------------------------
 
