@@ -10,22 +10,49 @@ BiquadFilter::BiquadFilter (int filterType, float freq, float quality, float gai
 
 void BiquadFilter::process (const float* in, float* out, int n)
 {
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+
+    // While a ramp moves, the coefficients follow it sample by sample. Both ramps step before the
+    // one recompute, which is what the second of two recomputes would have left.
+    for (; i < n && (frequencyRamp.isRamping() || gainRamp.isRamping()); ++i)
     {
         if (frequencyRamp.isRamping())
-        {
             frequency = frequencyRamp.next();
-            updateCoefficients();
-        }
-
         if (gainRamp.isRamping())
-        {
             gainDb = gainRamp.next();
-            updateCoefficients();
-        }
 
+        updateCoefficients();
         out[i] = processSample (in[i]);
     }
+
+    if (i < n)
+        processIdle (in + i, out + i, n - i);
+}
+
+void BiquadFilter::processIdle (const float* in, float* out, int n) noexcept
+{
+    // The state lives in a local: stores to out cannot then be taken for stores to it.
+    Stage s (*this);
+    for (int i = 0; i < n; ++i)
+        out[i] = s.processSample (in[i]);
+    s.store (*this);
+}
+
+void BiquadFilter::processCascade (BiquadFilter& first, BiquadFilter& second, const float* in, float* out, int n)
+{
+    if (first.isRamping() || second.isRamping())
+    {
+        first.process (in, out, n);
+        second.process (out, out, n);
+        return;
+    }
+
+    Stage a (first), b (second);
+    for (int i = 0; i < n; ++i)
+        out[i] = b.processSample (a.processSample (in[i]));
+
+    a.store (first);
+    b.store (second);
 }
 
 void BiquadFilter::updateCoefficients()
@@ -38,10 +65,24 @@ void BiquadFilter::updateCoefficients()
     else if (f > maxFrequency)
         f = maxFrequency;
 
-    const double K = std::tan (pi * f);
+    // A ramp usually moves only one of frequency and gain: the other's term is kept from the last
+    // recompute.
+    if (! (f == cachedFrequency))
+    {
+        cachedFrequency = f;
+        cachedK = std::tan (pi * f);
+    }
+
+    if (! (gainDb == cachedGainDb))
+    {
+        cachedGainDb = gainDb;
+        cachedV = std::pow (10.0, std::fabs ((double) gainDb) / 20.0);
+    }
+
+    const double K = cachedK;
     const double KK = K * K;
     const double Kq = K / (double) q;
-    const double V = std::pow (10.0, std::fabs ((double) gainDb) / 20.0);
+    const double V = cachedV;
     const bool cut = gainDb < 0.0f;
 
     double nb0, nb1, nb2, na1, na2;
