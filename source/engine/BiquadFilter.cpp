@@ -14,19 +14,25 @@ void BiquadFilter::process (const float* in, float* out, int n)
 
     // While a ramp moves, the coefficients follow it sample by sample. Both ramps step before the
     // one recompute, which is what the second of two recomputes would have left.
-    for (; i < n && (frequencyRamp.isRamping() || gainRamp.isRamping()); ++i)
+    for (; i < n && isRamping(); ++i)
     {
-        if (frequencyRamp.isRamping())
-            frequency = frequencyRamp.next();
-        if (gainRamp.isRamping())
-            gainDb = gainRamp.next();
-
-        updateCoefficients();
+        step();
         out[i] = processSample (in[i]);
     }
 
     if (i < n)
         processIdle (in + i, out + i, n - i);
+}
+
+void BiquadFilter::step (const BiquadFilter* kPeer, const BiquadFilter* vPeer)
+{
+    const bool frequencyMoves = frequencyRamp.isRamping(), gainMoves = gainRamp.isRamping();
+    if (frequencyMoves)
+        frequency = frequencyRamp.next();
+    if (gainMoves)
+        gainDb = gainRamp.next();
+    if (frequencyMoves || gainMoves)
+        updateCoefficients (kPeer, vPeer);
 }
 
 void BiquadFilter::processIdle (const float* in, float* out, int n) noexcept
@@ -40,15 +46,19 @@ void BiquadFilter::processIdle (const float* in, float* out, int n) noexcept
 
 void BiquadFilter::processCascade (BiquadFilter& first, BiquadFilter& second, const float* in, float* out, int n)
 {
-    if (first.isRamping() || second.isRamping())
+    int i = 0;
+
+    // While either ramps, per sample; the second may take the first's terms (the tilt's shelves
+    // share their frequency and gain magnitude).
+    for (; i < n && (first.isRamping() || second.isRamping()); ++i)
     {
-        first.process (in, out, n);
-        second.process (out, out, n);
-        return;
+        first.step();
+        second.step (&first, &first);
+        out[i] = second.processSample (first.processSample (in[i]));
     }
 
     Stage a (first), b (second);
-    for (int i = 0; i < n; ++i)
+    for (; i < n; ++i)
         out[i] = b.processSample (a.processSample (in[i]));
 
     a.store (first);
@@ -56,6 +66,11 @@ void BiquadFilter::processCascade (BiquadFilter& first, BiquadFilter& second, co
 }
 
 void BiquadFilter::updateCoefficients()
+{
+    updateCoefficients (nullptr, nullptr);
+}
+
+void BiquadFilter::updateCoefficients (const BiquadFilter* kPeer, const BiquadFilter* vPeer)
 {
     constexpr double pi = 3.14159265358979323846;
 
@@ -70,13 +85,15 @@ void BiquadFilter::updateCoefficients()
     if (! (f == cachedFrequency))
     {
         cachedFrequency = f;
-        cachedK = std::tan (pi * f);
+        cachedK = kPeer != nullptr && kPeer->cachedFrequency == f ? kPeer->cachedK : std::tan (pi * f);
     }
 
-    if (! (gainDb == cachedGainDb))
+    const float magnitude = std::fabs (gainDb);
+    if (! (magnitude == cachedGainMagnitude))
     {
-        cachedGainDb = gainDb;
-        cachedV = std::pow (10.0, std::fabs ((double) gainDb) / 20.0);
+        cachedGainMagnitude = magnitude;
+        cachedV = vPeer != nullptr && vPeer->cachedGainMagnitude == magnitude ? vPeer->cachedV
+                                                                               : std::pow (10.0, (double) magnitude / 20.0);
     }
 
     const double K = cachedK;

@@ -19,6 +19,11 @@ public:
     bool isRamping() const noexcept { return frequencyRamp.isRamping() || gainRamp.isRamping(); }
     void updateCoefficients();
 
+    /** Advances both ramps one sample and recomputes the coefficients when either moved. A peer
+        whose frequency (kPeer) or gain magnitude (vPeer) moves in step with this filter's lends
+        its last tan or pow term instead of a second evaluation of the same value. */
+    void step (const BiquadFilter* kPeer = nullptr, const BiquadFilter* vPeer = nullptr);
+
     float processSample (float x) noexcept
     {
         const float y = b0 * x + z1;
@@ -64,7 +69,10 @@ public:
     int type;
 
 private:
+    void updateCoefficients (const BiquadFilter* kPeer, const BiquadFilter* vPeer);
+
+    // The last tan (pi f) and 10^(|gain| / 20), and the values they were computed for.
     double cachedFrequency = -1.0, cachedK = 0.0;
-    float cachedGainDb = 0.0f;
+    float cachedGainMagnitude = 0.0f;
     double cachedV = 1.0;
 };

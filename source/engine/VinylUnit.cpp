@@ -88,18 +88,28 @@ void VinylUnit::applyRecordAge (float* x, int n)
                       || agePeakLow.frequencyRamp.isRamping() || agePeakLow.gainRamp.isRamping()
                       || agePeakHigh.frequencyRamp.isRamping() || agePeakHigh.gainRamp.isRamping();
 
+    int i = 0;
+
     if (ramping)
     {
-        ageLowPass.process (x, x, n);
-        ageHighPass.process (x, x, n);
-        agePeakLow.process (x, x, n);
-        agePeakHigh.process (x, x, n);
-        return;
+        // Per sample while any ramp moves. The high-pass and the low peak share a frequency, the
+        // low-pass and the high peak another, and the peaks their gain: each tan and pow once.
+        for (; i < n; ++i)
+        {
+            if (! (ageLowPass.isRamping() || ageHighPass.isRamping() || agePeakLow.isRamping() || agePeakHigh.isRamping()))
+                break;
+
+            ageLowPass.step();
+            ageHighPass.step();
+            agePeakLow.step (&ageHighPass, nullptr);
+            agePeakHigh.step (&ageLowPass, &agePeakLow);
+            x[i] = agePeakHigh.processSample (agePeakLow.processSample (ageHighPass.processSample (ageLowPass.processSample (x[i]))));
+        }
     }
 
     // The same cascade, one sample through all four at a time: the filters' recursions overlap.
     BiquadFilter::Stage lp (ageLowPass), hp (ageHighPass), pl (agePeakLow), ph (agePeakHigh);
-    for (int i = 0; i < n; ++i)
+    for (; i < n; ++i)
         x[i] = ph.processSample (pl.processSample (hp.processSample (lp.processSample (x[i]))));
 
     lp.store (ageLowPass);
