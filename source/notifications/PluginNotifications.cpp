@@ -1,8 +1,306 @@
 #include "PluginNotifications.h"
 
+#include "ScrambledText.h"
+#include "processor/SafeXml.h"
+
+#include <limits>
+#include <optional>
+
+#ifndef GRAINFOLD_NOTIFICATION_SERVER
+ #define GRAINFOLD_NOTIFICATION_SERVER "http://127.0.0.1:38110/notifications/"
+#endif
+
 namespace vellum
 {
-PluginNotifications::PluginNotifications (const juce::String& word) : productWord (word) {}
-PluginNotifications::~PluginNotifications() = default;
-void PluginNotifications::refresh() {}
+namespace
+{
+// The notice document: its root tag, the two attributes read from it, and the keyword in the kind
+// that makes a notice raise the unread count. They must match what the server sends.
+constexpr ScrambledText documentTag ("MORROWTONE_NOTICES");
+constexpr ScrambledText versionAttribute ("version");
+constexpr ScrambledText kindAttribute ("cls");
+constexpr ScrambledText unreadMarker ("notify");
+
+// The document is one element (depth 1); the server may add children, which are ignored, but
+// nothing deeper than this.
+constexpr int maxDocumentDepth = 8;
+
+static_assert (PluginNotifications::maxReplyBytes == (int) SafeXml::replySizeLimit);
+
+// Base address of the notification server, a build setting.
+constexpr ScrambledText builtInServer (GRAINFOLD_NOTIFICATION_SERVER);
+
+const char* const productVersion = "1.6.2";
+const char* const newVersionTitle = "New Version Available: v.";
+const char* const newVersionText = "Log in to your account to download the new version.";
+const char* const accountPage = "https://www.morrowtone.com/account";
+
+// Reads are taken in small pieces so that the whole-fetch limit is checked often even on a slow
+// connection; the stall time-out itself is curl's (below 100 B/s for requestTimeoutMs).
+constexpr int readChunkBytes = 1024;
+constexpr double fetchLimitMs = 4.0 * PluginNotifications::requestTimeoutMs;
+
+// Any https server, or plain http only to this machine's own address (a test server). The host part
+// must be exactly 127.0.0.1 with an optional port, so no user-info trick names another host.
+bool isContactable (const juce::String& address)
+{
+    if (address.startsWith ("https://"))
+        return true;
+
+    if (! address.startsWith ("http://"))
+        return false;
+
+    const auto hostAndPort = address.substring (7).upToFirstOccurrenceOf ("/", false, false);
+    const auto port = hostAndPort.fromFirstOccurrenceOf ("127.0.0.1:", false, false);
+
+    return hostAndPort == "127.0.0.1"
+           || (hostAndPort.startsWith ("127.0.0.1:") && port.isNotEmpty() && port.containsOnly ("0123456789"));
+}
+
+// A decimal field as a plain parse reads it: leading blanks, an optional sign, digits up to the
+// first other character; none gives 0. Values beyond the range saturate instead of wrapping.
+juce::int64 versionField (const juce::String& field)
+{
+    auto p = field.getCharPointer();
+
+    while (juce::CharacterFunctions::isWhitespace (*p))
+        ++p;
+
+    const bool negative = (*p == '-');
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    constexpr auto limit = std::numeric_limits<juce::int64>::max() / 10 - 9;
+    juce::int64 value = 0;
+
+    for (; juce::CharacterFunctions::isDigit (*p); ++p)
+        value = value > limit ? std::numeric_limits<juce::int64>::max()
+                              : value * 10 + (juce::int64) (*p - '0');
+
+    return negative ? -value : value;
+}
+
+// A reply that arrived whole with a 2xx status, within the size cap; nothing otherwise.
+std::optional<juce::String> readCompleteReply (juce::WebInputStream& stream, const juce::Thread& worker)
+{
+    if (! stream.connect (nullptr) || stream.isError())
+        return std::nullopt;
+
+    const auto status = stream.getStatusCode();
+    if (status < 200 || status > 299)
+        return std::nullopt;
+
+    const auto announced = stream.getTotalLength();
+    if (announced > PluginNotifications::maxReplyBytes)
+        return std::nullopt;
+
+    juce::MemoryBlock body;
+    char chunk[readChunkBytes];
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + fetchLimitMs;
+
+    for (;;)
+    {
+        if (worker.threadShouldExit() || juce::Time::getMillisecondCounterHiRes() > deadline)
+            return std::nullopt;
+
+        const auto wanted = juce::jmin (readChunkBytes, PluginNotifications::maxReplyBytes + 1 - (int) body.getSize());
+        const auto got = stream.read (chunk, wanted);
+
+        if (got <= 0)
+            break;
+
+        body.append (chunk, (size_t) got);
+
+        if ((int) body.getSize() > PluginNotifications::maxReplyBytes)
+            return std::nullopt;
+    }
+
+    if (stream.isError() || ! stream.isExhausted() || worker.threadShouldExit())
+        return std::nullopt;
+
+    if (announced >= 0 && announced != (juce::int64) body.getSize())
+        return std::nullopt;
+
+    return juce::String::createStringFromData (body.getData(), (int) body.getSize());
+}
+} // namespace
+
+PluginNotifications::PluginNotifications (const juce::String& word) : PluginNotifications (word, {}) {}
+
+PluginNotifications::PluginNotifications (const juce::String& word, const juce::String& server)
+    : juce::Thread ("MorrowtonePN"),
+      productWord (word),
+      serverAddress (server),
+      settings (JucePlugin_Name, JucePlugin_Manufacturer)
+{
+}
+
+PluginNotifications::~PluginNotifications()
+{
+    signalThreadShouldExit();
+
+    {
+        const juce::ScopedLock sl (streamLock);
+
+        if (activeStream != nullptr)
+            activeStream->cancel();
+    }
+
+    // Without a time limit: a finite stopThread kills the thread. The cancelled request ends at once.
+    stopThread (-1);
+}
+
+void PluginNotifications::refreshNotifications()
+{
+    {
+        const juce::ScopedLock sl (recordsLock);
+        records.clear();
+    }
+
+    settings.loadGlobalSettings();
+    settings.loadProductSettings();
+
+    if (! settings.getGlobalBool ("MW-pn1", true))
+        return;
+
+    const auto cache = getCacheFile();
+
+    if (! cache.existsAsFile())
+    {
+        if (cache != juce::File())
+            cache.create();
+    }
+    else
+    {
+        const auto ageHours = (double) (juce::Time::currentTimeMillis() - cache.getLastModificationTime().toMilliseconds())
+                              / 3600000.0;
+
+        if (ageHours <= maxCacheAgeHours)
+            parseNotificationCache();
+    }
+
+    startThread();
+}
+
+void PluginNotifications::run()
+{
+    const auto address = (serverAddress.isNotEmpty() ? serverAddress : builtInServer.decode()) + productWord + ".mwn";
+
+    if (! isContactable (address))
+        return;
+
+    // POST with an empty body.
+    juce::WebInputStream stream (juce::URL (address), true);
+    stream.withConnectionTimeout (requestTimeoutMs).withNumRedirectsToFollow (maxRedirects);
+
+    {
+        const juce::ScopedLock sl (streamLock);
+
+        if (threadShouldExit())
+            return;
+
+        activeStream = &stream;
+    }
+
+    const auto reply = readCompleteReply (stream, *this);
+
+    {
+        const juce::ScopedLock sl (streamLock);
+        activeStream = nullptr;
+    }
+
+    if (! reply.has_value() || threadShouldExit() || reply->contains ("error"))
+        return;
+
+    getCacheFile().replaceWithText (*reply, false, false, "\r\n");
+    parseNotificationCache();
+}
+
+juce::File PluginNotifications::getCacheFile()
+{
+    const auto path = settings.getNotificationCacheFile();
+    return path.isEmpty() ? juce::File() : juce::File (path);
+}
+
+void PluginNotifications::parseNotificationCache()
+{
+    const auto cache = getCacheFile();
+    juce::String text;
+
+    if (! SafeXml::readText (cache, (size_t) maxReplyBytes, text))
+        text = {};
+
+    applyDocument (text);
+}
+
+void PluginNotifications::applyDocument (const juce::String& text)
+{
+    juce::Array<NotificationRecord> parsed;
+    juce::String kind;
+
+    const auto root = SafeXml::parse (text, { (size_t) maxReplyBytes, maxDocumentDepth });
+
+    if (root != nullptr && root->getTagName() == documentTag.decode()) // exact, case-sensitive
+    {
+        const auto version = root->getStringAttribute (versionAttribute.decode());
+        kind = root->getStringAttribute (kindAttribute.decode());
+
+        if (isNewerVersion (version, productVersion))
+            parsed.add ({ newVersionTitle + version, newVersionText, accountPage, kind });
+    }
+
+    const juce::ScopedLock sl (recordsLock);
+    records.swapWith (parsed);
+
+    if (! records.isEmpty() && kind.contains (unreadMarker.decode()) && kind != lastMarkedId)
+    {
+        unreadCount = 1;
+        lastMarkedId = kind;
+    }
+}
+
+int PluginNotifications::getUnreadCount() const
+{
+    const juce::ScopedLock sl (recordsLock);
+    return unreadCount;
+}
+
+void PluginNotifications::resetUnreadCount()
+{
+    const juce::ScopedLock sl (recordsLock);
+    unreadCount = 0;
+}
+
+int PluginNotifications::getNumRecords() const
+{
+    const juce::ScopedLock sl (recordsLock);
+    return records.size();
+}
+
+juce::Array<NotificationRecord> PluginNotifications::getRecords() const
+{
+    const juce::ScopedLock sl (recordsLock);
+    return records;
+}
+
+bool PluginNotifications::isNewerVersion (const juce::String& candidate, const juce::String& reference)
+{
+    juce::StringArray a, b;
+    a.addTokens (candidate, ".", {});
+    b.addTokens (reference, ".", {});
+
+    while (a.size() < b.size()) a.add ("0");
+    while (b.size() < a.size()) b.add ("0");
+
+    for (int i = 0; i < a.size(); ++i)
+    {
+        const auto x = versionField (a[i]);
+        const auto y = versionField (b[i]);
+
+        if (x != y)
+            return x > y;
+    }
+
+    return false;
+}
 } // namespace vellum

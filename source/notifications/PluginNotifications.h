@@ -1,20 +1,74 @@
-// The notification feed: fetches the maker's notice document in the background and caches it.
+// The notification feed: at construction of the processor it shows the cached notice document
+// when that is fresh, then fetches a new copy on its own worker thread, stores it in the cache and
+// parses it again. Parsing yields at most one record (a newer version) and may raise the unread
+// count that the editor's badge shows.
 #pragma once
+
+#include "processor/ProductIdentity.h"
 
 #include <juce_core/juce_core.h>
 
 namespace vellum
 {
-class PluginNotifications
+struct NotificationRecord
+{
+    juce::String title;
+    juce::String text;
+    juce::String link; // empty or "#": no link
+    juce::String kind; // keywords that mark the notice and choose its icon
+};
+
+class PluginNotifications : public juce::Thread
 {
 public:
+    /** Fetches from the server address built into the program. */
     explicit PluginNotifications (const juce::String& productWord);
-    ~PluginNotifications();
 
-    /** Parses a fresh cache and starts the fetch when notifications are switched on. */
-    void refresh();
+    /** Fetches from another server (tests use one on 127.0.0.1). Only an https address, or an
+        http address on 127.0.0.1, is ever contacted. */
+    PluginNotifications (const juce::String& productWord, const juce::String& serverAddress);
+
+    /** Cancels a fetch in progress and waits for the worker, which then ends promptly. */
+    ~PluginNotifications() override;
+
+    /** Runs once, on the thread that constructs the processor: parses a cache younger than 36 hours
+        and starts the fetch, when notifications are switched on. */
+    void refreshNotifications();
+    void refresh() { refreshNotifications(); }
+
+    /** Reads the cache file and replaces the records with what it holds. */
+    void parseNotificationCache();
+
+    int getUnreadCount() const;
+    void resetUnreadCount();
+    int getNumRecords() const;
+    juce::Array<NotificationRecord> getRecords() const;
+
+    /** True when the dotted version candidate is above reference, field by field. */
+    static bool isNewerVersion (const juce::String& candidate, const juce::String& reference);
+
+    static constexpr int requestTimeoutMs = 5000;
+    static constexpr int maxRedirects = 5;
+    static constexpr int maxReplyBytes = 16 * 1024;
+    static constexpr double maxCacheAgeHours = 36.0;
 
 private:
-    juce::String productWord;
+    void run() override;
+    juce::File getCacheFile();
+    void applyDocument (const juce::String& text);
+
+    const juce::String productWord;
+    const juce::String serverAddress; // empty: the built-in address, deciphered on use
+    ProductIdentity settings;
+
+    mutable juce::CriticalSection recordsLock; // records, unreadCount, lastMarkedId
+    juce::Array<NotificationRecord> records;
+    int unreadCount = 0;
+    juce::String lastMarkedId;
+
+    juce::CriticalSection streamLock;               // lets the destructor cancel the open request
+    juce::WebInputStream* activeStream = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginNotifications)
 };
 } // namespace vellum

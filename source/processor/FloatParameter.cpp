@@ -159,13 +159,38 @@ float FloatParameter::getValueForText (const juce::String& text) const
     return 0.0f;
 }
 
-void FloatParameter::applyToEngine (EffectEngine& engine, int index, float v)
+double FloatParameter::engineValueOf (int index, float v)
 {
-    const bool stereo = engine.isStereo();
     const auto vd = (double) v;
 
+    switch (index)
+    {
+        case compressorAmount:  return (float) std::sqrt (vd);
+        case distortionColor:   return (float) std::pow (vd, 1.2);
+        case reverbAmount:      return 1.7 * vd;
+        case eqTilt:            return 24.0f * v - 12.0f;
+        case eqCutoff:          return logRangeFromNorm (v, cutoffMinHz, cutoffMaxHz);
+        case vinylDust:         return (float) std::pow (vd, 1.5);
+        case vinylNoise:        return (float) std::pow ((double) (v * v), 1.5);
+        case vinylWow:          return v * v;
+        case vinylStereo:       return 0.5 * vd;
+        case samplerBits:       return std::pow (2.0, (vd * 20.0 + 4.0) - 1.0);
+        case samplerRate:       return std::max (vd, 0.05);
+        case compressorBypass: case distortionBypass: case reverbBypass: case eqBypass:
+        case vinylBypass: case samplerBypass:
+            return v > 0.5f ? 1.0 : 0.0;
+        default:                return v;
+    }
+}
+
+void FloatParameter::applyToEngine (EffectEngine& engine, int index, float v)
+{
+    const double mapped = engineValueOf (index, v);
+    const auto value = (float) mapped;
+    const bool on = mapped > 0.5;
+
     // Writes the left unit, and the right one only when the engine runs two channels.
-    auto both = [stereo] (auto& left, auto& right, auto&& write)
+    auto both = [stereo = engine.isStereo()] (auto& left, auto& right, auto&& write)
     {
         write (left);
         if (stereo)
@@ -174,82 +199,32 @@ void FloatParameter::applyToEngine (EffectEngine& engine, int index, float v)
 
     switch (index)
     {
-        case compressorAmount:   engine.compressor.setAmount ((float) std::sqrt (vd)); break;
-        case compressorEnvelope: engine.compressor.setEnvelope (v); break;
-        case compressorBypass:   engine.setModuleEnabled (EffectEngine::compressorId, v > 0.5f); break;
+        case compressorAmount:   engine.compressor.setAmount (value); break;
+        case compressorEnvelope: engine.compressor.setEnvelope (value); break;
+        case distortionDrive:    both (engine.distortionL, engine.distortionR, [=] (auto& u) { u.setDrive (value); }); break;
+        case distortionColor:    both (engine.distortionL, engine.distortionR, [=] (auto& u) { u.setColor (value); }); break;
+        case reverbAmount:       both (engine.reverbL, engine.reverbR, [=] (auto& u) { u.setAmount (value); }); break;
+        case reverbSize:         both (engine.reverbL, engine.reverbR, [=] (auto& u) { u.setSize (value); }); break;
+        case reverbColor:        both (engine.reverbL, engine.reverbR, [=] (auto& u) { u.setColor (value); }); break;
+        case eqTilt:             both (engine.tiltL, engine.tiltR, [=] (auto& u) { u.setTilt (value); }); break;
+        case eqCutoff:           both (engine.tiltL, engine.tiltR, [=] (auto& u) { u.setCutoff (value); }); break;
+        case vinylDust:          both (engine.vinylL, engine.vinylR, [=] (auto& u) { u.setDust (value); }); break;
+        case vinylDustRate:      both (engine.vinylL, engine.vinylR, [=] (auto& u) { u.setDustRate (value); }); break;
+        case vinylNoise:         both (engine.vinylL, engine.vinylR, [=] (auto& u) { u.setNoise (value); }); break;
+        case vinylWow:           both (engine.wowL, engine.wowR, [=] (auto& u) { u.setDepth (value); }); break;
+        case vinylRecordAge:     both (engine.vinylL, engine.vinylR, [=] (auto& u) { u.setRecordAge (value); }); break;
+        case vinylStereo:        engine.setStereoWidth (value); break;
+        case samplerBits:        both (engine.samplerL, engine.samplerR, [=] (auto& u) { u.setLevels (mapped); }); break;
+        case samplerRate:        both (engine.samplerL, engine.samplerR, [=] (auto& u) { u.setRate (mapped); }); break;
+        case masterMix:          engine.setMix (value); break;
+        case masterGain:         engine.setGain (value); break;
 
-        case distortionDrive:    both (engine.distortionL, engine.distortionR, [v] (auto& u) { u.setDrive (v); }); break;
-        case distortionColor:
-        {
-            const auto color = (float) std::pow (vd, 1.2);
-            both (engine.distortionL, engine.distortionR, [color] (auto& u) { u.setColor (color); });
-            break;
-        }
-        case distortionBypass:   engine.setModuleEnabled (EffectEngine::distortionId, v > 0.5f); break;
-
-        case reverbAmount:
-        {
-            const auto amount = (float) (1.7 * vd);
-            both (engine.reverbL, engine.reverbR, [amount] (auto& u) { u.setAmount (amount); });
-            break;
-        }
-        case reverbSize:         both (engine.reverbL, engine.reverbR, [v] (auto& u) { u.setSize (v); }); break;
-        case reverbColor:        both (engine.reverbL, engine.reverbR, [v] (auto& u) { u.setColor (v); }); break;
-        case reverbBypass:       engine.setModuleEnabled (EffectEngine::reverbId, v > 0.5f); break;
-
-        case eqTilt:
-        {
-            const float tilt = 24.0f * v - 12.0f;
-            both (engine.tiltL, engine.tiltR, [tilt] (auto& u) { u.setTilt (tilt); });
-            break;
-        }
-        case eqCutoff:
-        {
-            const float hz = logRangeFromNorm (v, cutoffMinHz, cutoffMaxHz);
-            both (engine.tiltL, engine.tiltR, [hz] (auto& u) { u.setCutoff (hz); });
-            break;
-        }
-        case eqBypass:           engine.setModuleEnabled (EffectEngine::tiltId, v > 0.5f); break;
-
-        case vinylDust:
-        {
-            const auto dust = (float) std::pow (vd, 1.5);
-            both (engine.vinylL, engine.vinylR, [dust] (auto& u) { u.setDust (dust); });
-            break;
-        }
-        case vinylDustRate:      both (engine.vinylL, engine.vinylR, [v] (auto& u) { u.setDustRate (v); }); break;
-        case vinylNoise:
-        {
-            const auto noise = (float) std::pow ((double) (v * v), 1.5);
-            both (engine.vinylL, engine.vinylR, [noise] (auto& u) { u.setNoise (noise); });
-            break;
-        }
-        case vinylWow:
-        {
-            const float depth = v * v;
-            both (engine.wowL, engine.wowR, [depth] (auto& u) { u.setDepth (depth); });
-            break;
-        }
-        case vinylRecordAge:     both (engine.vinylL, engine.vinylR, [v] (auto& u) { u.setRecordAge (v); }); break;
-        case vinylStereo:        engine.setStereoWidth ((float) (0.5 * vd)); break;
-        case vinylBypass:        engine.setVinylEnabled (v > 0.5f); break;
-
-        case samplerBits:
-        {
-            const double levels = std::pow (2.0, (vd * 20.0 + 4.0) - 1.0);
-            both (engine.samplerL, engine.samplerR, [levels] (auto& u) { u.setLevels (levels); });
-            break;
-        }
-        case samplerRate:
-        {
-            const double rate = std::max (vd, 0.05);
-            both (engine.samplerL, engine.samplerR, [rate] (auto& u) { u.setRate (rate); });
-            break;
-        }
-        case samplerBypass:      engine.setModuleEnabled (EffectEngine::samplerId, v > 0.5f); break;
-
-        case masterMix:          engine.setMix (v); break;
-        case masterGain:         engine.setGain (v); break;
+        case compressorBypass:   engine.setModuleEnabled (EffectEngine::compressorId, on); break;
+        case distortionBypass:   engine.setModuleEnabled (EffectEngine::distortionId, on); break;
+        case reverbBypass:       engine.setModuleEnabled (EffectEngine::reverbId, on); break;
+        case eqBypass:           engine.setModuleEnabled (EffectEngine::tiltId, on); break;
+        case vinylBypass:        engine.setVinylEnabled (on); break;
+        case samplerBypass:      engine.setModuleEnabled (EffectEngine::samplerId, on); break;
         default:                 break; // master bypass acts on the processor, not the engine
     }
 }

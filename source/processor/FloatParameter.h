@@ -45,6 +45,9 @@ public:
     void setDefaultValue (float newDefault) noexcept { defaultValue.store (newDefault); }
     int getIndex() const noexcept                   { return index; }
 
+    /** The value a row's mapping hands to its engine setter (switches give 1 or 0). */
+    static double engineValueOf (int index, float value);
+
     /** Writes a value through this row's mapping into the engine. Audio thread, or suspended. */
     static void applyToEngine (EffectEngine& engine, int index, float value);
 

@@ -1,5 +1,7 @@
 #include "GrainfoldProcessor.h"
 
+#include "editor/GrainfoldEditor.h"
+
 #include "Scrambled.h"
 
 #include "notifications/PluginNotifications.h"
@@ -17,7 +19,7 @@ GrainfoldProcessor::GrainfoldProcessor()
                                 .withOutput (scrambled::reveal ("Jpqupq"), juce::AudioChannelSet::stereo(), true)),
       moduleOrderWord (packOrder (defaultOrder))
 {
-    notifications = std::make_unique<vellum::PluginNotifications> ("Grainfold");
+    notifications = std::make_unique<vellum::PluginNotifications> (scrambled::reveal ("bwdlkcjia4"));
     sharedData = SharedData::acquire();
     {
         const juce::ScopedLock sl (presetAndLockGuard);
@@ -47,7 +49,7 @@ GrainfoldProcessor::~GrainfoldProcessor()
     engine.reset();
 }
 
-juce::AudioProcessorEditor* GrainfoldProcessor::createEditor() { return nullptr; }
+juce::AudioProcessorEditor* GrainfoldProcessor::createEditor() { return new GrainfoldEditor (*this); }
 
 // -- parameters and module order -----------------------------------------------------------------
 

@@ -34,6 +34,11 @@ public:
 
     juce::AudioProcessorEditor* createEditor() override;
 
+    // What the editor shows and draws with (message thread).
+    vellum::VellumLookAndFeel& getVellumLookAndFeel() noexcept      { return *lookAndFeel; }
+    SharedData& getSharedData() noexcept                            { return *sharedData; }
+    vellum::PluginNotifications& getNotifications() noexcept        { return *notifications; }
+
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
@@ -70,7 +75,7 @@ public:
 
     void setVinylEnvelope (bool on) noexcept { vinylEnvelope.store (on); }
     bool getVinylEnvelope() const noexcept   { return vinylEnvelope.load(); }
-    bool allowModulesToMove = true;
+    std::atomic<bool> allowModulesToMove { true };
 
     // Options: read once at start-up, saved by the editor and the options menu. -----------------
     void loadGlobalOptions();

@@ -54,8 +54,8 @@ void GrainfoldProcessor::loadGlobalOptions()
 // Re-renders the shared skin images with this instance's adjustment, at once, on this thread.
 void GrainfoldProcessor::renderSkinImages()
 {
-    // SKIN RE-RENDER CALL SITE: wire to the shared images once they offer it:
-    //     sharedData->updateImages (brightness, contrast, {});
+    if (sharedData != nullptr)
+        sharedData->updateImages (brightness, contrast, {});
 }
 
 GrainfoldProcessor::ProductOptions GrainfoldProcessor::currentProductOptions() const

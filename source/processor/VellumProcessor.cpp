@@ -9,7 +9,7 @@ VellumProcessor::VellumProcessor()
 VellumProcessor::~VellumProcessor() = default;
 
 const juce::String VellumProcessor::getName() const { return "Grainfold"; }
-bool VellumProcessor::hasEditor() const             { return false; }
+bool VellumProcessor::hasEditor() const             { return true; }
 
 bool VellumProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

@@ -152,3 +152,43 @@ TEST (Parameters, MonoEngineLeavesRightUnitsAlone)
     EXPECT_FALSE (p->getEngine()->reverbR.getEnableRamp().isEnabled());
     EXPECT_FALSE (p->getEngine()->reverbL.getEnableRamp().isEnabled());
 }
+
+TEST (Parameters, EngineMappings)
+{
+    struct Case { int index; float v; double expected; };
+    const Case cases[] = {
+        { P::compressorAmount, 0.25f, 0.5 },        { P::compressorEnvelope, 0.3f, 0.3f },
+        { P::distortionDrive, 0.7f, 0.7f },         { P::distortionColor, 0.5f, 0.4352752816 },
+        { P::reverbAmount, 0.5f, 0.85 },            { P::reverbSize, 0.2f, 0.2f },
+        { P::eqTilt, 0.0f, -12.0 },                 { P::eqTilt, 0.75f, 6.0 },
+        { P::eqCutoff, 0.5f, 1000.0 },              { P::eqCutoff, 1.0f, 10000.0 },
+        { P::vinylDust, 0.25f, 0.125 },             { P::vinylNoise, 0.5f, 0.125 },
+        { P::vinylWow, 0.5f, 0.25 },                { P::vinylStereo, 1.0f, 0.5 },
+        { P::samplerBits, 1.0f, 8388608.0 },        { P::samplerBits, 0.0f, 8.0 },
+        { P::samplerRate, 0.01f, 0.05 },            { P::samplerRate, 0.5f, 0.5 },
+        { P::masterMix, 0.4f, 0.4f },               { P::masterGain, 0.5f, 0.5 },
+        { P::compressorBypass, 0.5f, 0.0 },         { P::samplerBypass, 0.51f, 1.0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (P::engineValueOf (c.index, c.v), c.expected, std::abs (c.expected) * 1.0e-6 + 1.0e-7)
+            << P::nameOf (c.index) << " at " << c.v;
+}
+
+TEST (Parameters, MappedValuesReachTheUnits)
+{
+    auto p = makeProcessor (44100.0, 64);
+    setParam (*p, P::samplerBits, 0.5f);
+    setParam (*p, P::vinylStereo, 0.3f);
+    grainfold::test::render (*p, 64, 64);
+    EXPECT_EQ (p->getEngine()->samplerL.getLevels(), 8192.0f);
+    EXPECT_EQ (p->getEngine()->samplerR.getLevels(), 8192.0f);
+    EXPECT_FLOAT_EQ (p->getEngine()->getStereoWidth(), 0.15f);
+
+    auto mono = makeProcessor (44100.0, 64, 1, 1);
+    const float rightBefore = mono->getEngine()->samplerR.getLevels();
+    setParam (*mono, P::samplerBits, 0.5f);
+    grainfold::test::render (*mono, 64, 64, 0.1f, 1);
+    EXPECT_EQ (mono->getEngine()->samplerL.getLevels(), 8192.0f);
+    EXPECT_EQ (mono->getEngine()->samplerR.getLevels(), rightBefore) << "a mono engine leaves the right units alone";
+}
