@@ -1,0 +1,5 @@
+#include "GrainfoldPluginWindow.h"
+
+void GrainfoldPluginWindow::showAboutWindow()
+{
+}
