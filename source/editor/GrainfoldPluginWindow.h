@@ -127,7 +127,8 @@ public:
     void setWindowScale (double scale);
     void openWebPage();
     void showAboutWindow();
-    bool isOpenGLAttached() const noexcept { return openGLContext.isAttached(); }
+    /** The component the OpenGL context is attached to, or null. */
+    juce::Component* getOpenGLTarget() const noexcept { return openGLContext.getTargetComponent(); }
 
     juce::PopupMenu linksMenu;
     juce::PopupMenu optionsMenu;
