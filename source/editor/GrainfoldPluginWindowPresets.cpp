@@ -39,8 +39,7 @@ void GrainfoldPluginWindow::savePresetAs()
     auto start = folder == juce::File() ? juce::File() : folder.getChildFile (name);
 
     // A preset of the user's own is offered to be saved over; a factory preset is not.
-    if (juce::String (factoryFolderFragment).isNotEmpty() && hasCurrent
-        && ! current.toLowerCase().contains (factoryFolderFragment) && juce::File (current).existsAsFile())
+    if (hasCurrent && ! current.toLowerCase().contains (factoryFolderFragment) && juce::File (current).existsAsFile())
         start = juce::File (current);
 
     editorplatform::dialogs().chooseFileToSave (fileChooser, saveDialogTitle, start, presetPattern,
