@@ -10,25 +10,67 @@ BiquadFilter::BiquadFilter (int filterType, float freq, float quality, float gai
 
 void BiquadFilter::process (const float* in, float* out, int n)
 {
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+
+    // While a ramp moves, the coefficients follow it sample by sample. Both ramps step before the
+    // one recompute, which is what the second of two recomputes would have left.
+    for (; i < n && isRamping(); ++i)
     {
-        if (frequencyRamp.isRamping())
-        {
-            frequency = frequencyRamp.next();
-            updateCoefficients();
-        }
-
-        if (gainRamp.isRamping())
-        {
-            gainDb = gainRamp.next();
-            updateCoefficients();
-        }
-
+        step();
         out[i] = processSample (in[i]);
     }
+
+    if (i < n)
+        processIdle (in + i, out + i, n - i);
+}
+
+void BiquadFilter::step (const BiquadFilter* kPeer, const BiquadFilter* vPeer)
+{
+    const bool frequencyMoves = frequencyRamp.isRamping(), gainMoves = gainRamp.isRamping();
+    if (frequencyMoves)
+        frequency = frequencyRamp.next();
+    if (gainMoves)
+        gainDb = gainRamp.next();
+    if (frequencyMoves || gainMoves)
+        updateCoefficients (kPeer, vPeer);
+}
+
+void BiquadFilter::processIdle (const float* in, float* out, int n) noexcept
+{
+    // The state lives in a local: stores to out cannot then be taken for stores to it.
+    Stage s (*this);
+    for (int i = 0; i < n; ++i)
+        out[i] = s.processSample (in[i]);
+    s.store (*this);
+}
+
+void BiquadFilter::processCascade (BiquadFilter& first, BiquadFilter& second, const float* in, float* out, int n)
+{
+    int i = 0;
+
+    // While either ramps, per sample; the second may take the first's terms (the tilt's shelves
+    // share their frequency and gain magnitude).
+    for (; i < n && (first.isRamping() || second.isRamping()); ++i)
+    {
+        first.step();
+        second.step (&first, &first);
+        out[i] = second.processSample (first.processSample (in[i]));
+    }
+
+    Stage a (first), b (second);
+    for (; i < n; ++i)
+        out[i] = b.processSample (a.processSample (in[i]));
+
+    a.store (first);
+    b.store (second);
 }
 
 void BiquadFilter::updateCoefficients()
+{
+    updateCoefficients (nullptr, nullptr);
+}
+
+void BiquadFilter::updateCoefficients (const BiquadFilter* kPeer, const BiquadFilter* vPeer)
 {
     constexpr double pi = 3.14159265358979323846;
 
@@ -38,10 +80,26 @@ void BiquadFilter::updateCoefficients()
     else if (f > maxFrequency)
         f = maxFrequency;
 
-    const double K = std::tan (pi * f);
+    // A ramp usually moves only one of frequency and gain: the other's term is kept from the last
+    // recompute.
+    if (! (f == cachedFrequency))
+    {
+        cachedFrequency = f;
+        cachedK = kPeer != nullptr && kPeer->cachedFrequency == f ? kPeer->cachedK : std::tan (pi * f);
+    }
+
+    const float magnitude = std::fabs (gainDb);
+    if (! (magnitude == cachedGainMagnitude))
+    {
+        cachedGainMagnitude = magnitude;
+        cachedV = vPeer != nullptr && vPeer->cachedGainMagnitude == magnitude ? vPeer->cachedV
+                                                                               : std::pow (10.0, (double) magnitude / 20.0);
+    }
+
+    const double K = cachedK;
     const double KK = K * K;
     const double Kq = K / (double) q;
-    const double V = std::pow (10.0, std::fabs ((double) gainDb) / 20.0);
+    const double V = cachedV;
     const bool cut = gainDb < 0.0f;
 
     double nb0, nb1, nb2, na1, na2;

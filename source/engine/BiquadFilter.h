@@ -14,7 +14,15 @@ public:
     BiquadFilter (int type, float frequency, float q, float gainDb);
 
     void process (const float* in, float* out, int n);
+    /** The same with both ramps idle. */
+    void processIdle (const float* in, float* out, int n) noexcept;
+    bool isRamping() const noexcept { return frequencyRamp.isRamping() || gainRamp.isRamping(); }
     void updateCoefficients();
+
+    /** Advances both ramps one sample and recomputes the coefficients when either moved. A peer
+        whose frequency (kPeer) or gain magnitude (vPeer) moves in step with this filter's lends
+        its last tan or pow term instead of a second evaluation of the same value. */
+    void step (const BiquadFilter* kPeer = nullptr, const BiquadFilter* vPeer = nullptr);
 
     float processSample (float x) noexcept
     {
@@ -23,6 +31,30 @@ public:
         z2 = b2 * x - a2 * y;
         return y;
     }
+
+    /** An idle filter's coefficients and state copied into a local, so a loop that runs several
+        filters per sample keeps them in registers; store() writes the state back. */
+    struct Stage
+    {
+        explicit Stage (const BiquadFilter& f) noexcept
+            : b0 (f.b0), b1 (f.b1), b2 (f.b2), a1 (f.a1), a2 (f.a2), z1 (f.z1), z2 (f.z2) {}
+
+        float processSample (float x) noexcept
+        {
+            const float y = b0 * x + z1;
+            z1 = b1 * x + z2 - a1 * y;
+            z2 = b2 * x - a2 * y;
+            return y;
+        }
+
+        void store (BiquadFilter& f) const noexcept { f.z1 = z1; f.z2 = z2; }
+
+        float b0, b1, b2, a1, a2, z1, z2;
+    };
+
+    /** first, then second, over a block: one loop when both are idle, so that their recursions
+        overlap; the result is the same as running them one after the other. */
+    static void processCascade (BiquadFilter& first, BiquadFilter& second, const float* in, float* out, int n);
 
     /** Above this normalised frequency the bilinear transform's prewarp folds over and the
         filter turns unstable, so the frequency is held below it. */
@@ -35,4 +67,12 @@ public:
     float frequency, q, gainDb;
     float z1 = 0, z2 = 0;
     int type;
+
+private:
+    void updateCoefficients (const BiquadFilter* kPeer, const BiquadFilter* vPeer);
+
+    // The last tan (pi f) and 10^(|gain| / 20), and the values they were computed for.
+    double cachedFrequency = -1.0, cachedK = 0.0;
+    float cachedGainMagnitude = 0.0f;
+    double cachedV = 1.0;
 };

@@ -77,8 +77,7 @@ void CompressorUnit::envelopeStep (float e)
 
 void CompressorUnit::detect (const float* input, float* reductionDb, int n)
 {
-    lowShelf.process (input, reductionDb, n);
-    highShelf.process (reductionDb, reductionDb, n);
+    BiquadFilter::processCascade (lowShelf, highShelf, input, reductionDb, n);
 
     // Level, knee, the four followers, their maximum and the attack follower, per sample; each
     // stage keeps its own state, so this equals running them one after another over the block.

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-CrackleGenerator::CrackleGenerator (double thresholdCutoff, int sampleRate, int maxBlockSize)
+CrackleGenerator::CrackleGenerator (double thresholdCutoff, int sampleRate, int /*maxBlockSize*/)
     : thresholdFilter (thresholdCutoff),
-      source (sourceCutoffHz / sampleRate),
-      slowNoise ((size_t) std::max (1, maxBlockSize), 0.0f),
-      burstNoise ((size_t) std::max (1, maxBlockSize), 0.0f)
+      source (sourceCutoffHz / sampleRate)
 {
 }
 
@@ -23,15 +21,8 @@ void CrackleGenerator::setRate (float v)
 
 void CrackleGenerator::process (float* out, int n)
 {
-    float* t = slowNoise.data();
-    float* s = burstNoise.data();
-    random.fill (t, n);
-    source.process (s, n);
-    thresholdFilter.process (t, t, n);
-
+    CrackleGenerator g = *this; // a local copy: its state stays in registers
     for (int i = 0; i < n; ++i)
-    {
-        const float p = 2.0f * t[i] * rateGain;
-        out[i] = (p >= 1.0f ? p : 0.0f) * levelGain * s[i];
-    }
+        out[i] = g.next();
+    *this = g;
 }

@@ -6,17 +6,26 @@
 #include "UniformRandom.h"
 #include "WhiteNoiseSource.h"
 
-#include <vector>
 
 class CrackleGenerator
 {
 public:
-    /** thresholdCutoff is normalised and kept at every sample rate. */
+    /** thresholdCutoff is normalised and kept at every sample rate; the generator keeps no buffer,
+        so maxBlockSize is not needed. */
     CrackleGenerator (double thresholdCutoff, int sampleRate, int maxBlockSize);
 
     /** Dust rate 0..1: fewer, louder crackles toward 0. Clamped; NaN is ignored. */
     void setRate (float v);
     void process (float* out, int n);
+
+    /** One sample of process(). */
+    float next() noexcept
+    {
+        const float t = thresholdFilter.processSample (random.nextFloat());
+        const float s = source.next();
+        const float p = 2.0f * t * rateGain;
+        return (p >= 1.0f ? p : 0.0f) * levelGain * s;
+    }
 
     float getRateGain() const noexcept  { return rateGain; }
     float getLevelGain() const noexcept { return levelGain; }
@@ -30,5 +39,4 @@ private:
     UniformRandom random;
     float rateGain = 1.0f;
     float levelGain = 1.0f;
-    std::vector<float> slowNoise, burstNoise;
 };

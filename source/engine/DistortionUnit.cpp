@@ -72,35 +72,91 @@ void DistortionUnit::process (const float* in, float* out, int n)
 {
     runMono (in, out, n, [this] (float* x, int len)
     {
-        float* s = shelved.data();
-        preShelf.process (x, s, len);
-
-        for (int i = 0; i < len; ++i)
+        if (preShelf.isRamping() || postShelf.isRamping())
         {
-            // The shaper depends only on the derived values, so one update serves both steps.
-            const bool driveMoves = driveRamp.isRamping(), colorMoves = colorRamp.isRamping();
-            if (driveMoves)
-                driveStep (driveRamp.next());
-            if (colorMoves)
-                colorStep (colorRamp.next());
-            if (driveMoves || colorMoves)
-                updateShaper();
-
-            const float v = s[i];
-            const float y = v > 0.0f ? std::tanh (positiveDrive * v) * positiveScale
-                                     : std::tanh (negativeDrive * v) * negativeScale;
-            x[i] = (y - v) * wet + v;
+            float* s = shelved.data();
+            preShelf.process (x, s, len);
+            shape (s, x, len);
+            postShelf.process (x, x, len);
+            blockDc (x, len);
+            return;
         }
 
-        postShelf.process (x, x, len);
+        // Shelves, shaper and DC blocker in one pass, each with its own state, from locals.
+        BiquadFilter::Stage pre (preShelf), post (postShelf);
+        float in1 = dcIn, out1 = dcOut;
+        const float r = dcCoefficient;
+        int i = 0;
 
-        for (int i = 0; i < len; ++i)
+        while (i < len)
         {
-            const float v = x[i];
-            const float y = dcCoefficient * dcOut + (v - dcIn);
-            dcIn = v;
-            dcOut = y;
-            x[i] = y;
+            if (driveRamp.isRamping() || colorRamp.isRamping())
+            {
+                const float v = pre.processSample (x[i]);
+                x[i] = post.processSample (shapeMoving (v));
+            }
+            else
+            {
+                // Until a ramp moves again the shaper's gains stand still.
+                const float pd = positiveDrive, nd = negativeDrive, ps = positiveScale, ns = negativeScale, w = wet;
+                for (; i < len; ++i)
+                {
+                    const float v = pre.processSample (x[i]);
+                    const float y = v > 0.0f ? std::tanh (pd * v) * ps : std::tanh (nd * v) * ns;
+                    const float u = post.processSample ((y - v) * w + v);
+                    const float d = r * out1 + (u - in1);
+                    in1 = u;
+                    out1 = d;
+                    x[i] = d;
+                }
+                break;
+            }
+
+            const float u = x[i];
+            const float d = r * out1 + (u - in1);
+            in1 = u;
+            out1 = d;
+            x[i] = d;
+            ++i;
         }
+
+        pre.store (preShelf);
+        post.store (postShelf);
+        dcIn = in1;
+        dcOut = out1;
     });
+}
+
+float DistortionUnit::shapeMoving (float v)
+{
+    // The shaper depends only on the derived values, so one update serves both steps.
+    const bool driveMoves = driveRamp.isRamping(), colorMoves = colorRamp.isRamping();
+    if (driveMoves)
+        driveStep (driveRamp.next());
+    if (colorMoves)
+        colorStep (colorRamp.next());
+    if (driveMoves || colorMoves)
+        updateShaper();
+
+    const float y = v > 0.0f ? std::tanh (positiveDrive * v) * positiveScale
+                             : std::tanh (negativeDrive * v) * negativeScale;
+    return (y - v) * wet + v;
+}
+
+void DistortionUnit::shape (const float* s, float* x, int len)
+{
+    for (int i = 0; i < len; ++i)
+        x[i] = shapeMoving (s[i]);
+}
+
+void DistortionUnit::blockDc (float* x, int len)
+{
+    for (int i = 0; i < len; ++i)
+    {
+        const float v = x[i];
+        const float y = dcCoefficient * dcOut + (v - dcIn);
+        dcIn = v;
+        dcOut = y;
+        x[i] = y;
+    }
 }

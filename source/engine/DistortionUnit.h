@@ -31,6 +31,10 @@ public:
 private:
     void driveStep (float d);
     void colorStep (float c);
+    /** Steps the ramps and shapes one pre-shelved sample. */
+    float shapeMoving (float v);
+    void shape (const float* shelvedIn, float* x, int len);
+    void blockDc (float* x, int len);
 
     float dcIn = 0.0f, dcOut = 0.0f;
     float dcCoefficient;

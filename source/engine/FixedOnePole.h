@@ -18,8 +18,10 @@ public:
 
     void process (const float* in, float* out, int n) noexcept
     {
+        FixedOnePole f = *this; // a local copy: its state stays in a register
         for (int i = 0; i < n; ++i)
-            out[i] = processSample (in[i]);
+            out[i] = f.processSample (in[i]);
+        z = f.z;
     }
 
     float c = 0.0f, b = 1.0f, z = 0.0f;

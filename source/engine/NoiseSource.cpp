@@ -1,13 +1,9 @@
 #include "NoiseSource.h"
 
-#include <algorithm>
-
-NoiseSource::NoiseSource (int sampleRate, int maxBlockSize)
+NoiseSource::NoiseSource (int sampleRate, int /*maxBlockSize*/)
     : bandPass (BiquadFilter::bandPass, 800.0f / (float) sampleRate, 2.0f, 0.0f),
       source (2000.0 / sampleRate),
-      sampleRateGain (sampleRateGainFor (sampleRate)),
-      raw ((size_t) std::max (1, maxBlockSize), 0.0f),
-      band ((size_t) std::max (1, maxBlockSize), 0.0f)
+      sampleRateGain (sampleRateGainFor (sampleRate))
 {
 }
 
@@ -21,12 +17,8 @@ float NoiseSource::sampleRateGainFor (int sampleRate) noexcept
 
 void NoiseSource::process (float* out, int n)
 {
-    float* u = raw.data();
-    float* b = band.data();
-    random.fill (u, n);
-    source.process (b, n);
-    bandPass.process (b, b, n);
-
+    NoiseSource s = *this; // a local copy: its state stays in registers
     for (int i = 0; i < n; ++i)
-        out[i] = ((b[i] - u[i]) * 0.95f + u[i]) * sampleRateGain;
+        out[i] = s.next();
+    *this = s;
 }

@@ -6,7 +6,6 @@
 #include "UniformRandom.h"
 #include "WhiteNoiseSource.h"
 
-#include <vector>
 
 class NoiseSource
 {
@@ -14,6 +13,14 @@ public:
     NoiseSource (int sampleRate, int maxBlockSize);
 
     void process (float* out, int n);
+
+    /** One sample of process(). */
+    float next() noexcept
+    {
+        const float u = random.nextFloat();
+        const float b = bandPass.processSample (source.next());
+        return ((b - u) * 0.95f + u) * sampleRateGain;
+    }
 
     static float sampleRateGainFor (int sampleRate) noexcept;
     float getSampleRateGain() const noexcept { return sampleRateGain; }
@@ -23,5 +30,4 @@ private:
     WhiteNoiseSource source;
     UniformRandom random;
     float sampleRateGain;
-    std::vector<float> raw, band;
 };

@@ -1,20 +1,17 @@
-// One-pole high-pass: the input minus a fixed one-pole low-pass of it. The low-pass runs over the
-// block into a scratch buffer sized at construction, so processing never allocates.
+// One-pole high-pass: the input minus a fixed one-pole low-pass of it.
 #pragma once
 
 #include "FixedOnePole.h"
 
-#include <vector>
-
 class OnePoleHighPass
 {
 public:
+    /** maxBlockSize is not needed any more: the high-pass keeps no buffer. */
     OnePoleHighPass (double normalisedCutoff, int maxBlockSize);
 
     void process (const float* in, float* out, int n);
 
-    FixedOnePole lowPass;
+    float processSample (float x) noexcept  { return x - lowPass.processSample (x); }
 
-private:
-    std::vector<float> scratch;
+    FixedOnePole lowPass;
 };

@@ -5,7 +5,7 @@
 #include "FixedOnePole.h"
 #include "UniformRandom.h"
 
-#include <vector>
+#include <algorithm>
 
 class RumbleSource
 {
@@ -14,9 +14,15 @@ public:
 
     void process (float* out, int n);
 
+    /** One sample of process(). */
+    float next() noexcept
+    {
+        const float w = bandPass.processSample (random.nextFloat());
+        return lowPass.processSample (std::clamp (30.0f * w, -0.2f, 0.2f) * 0.1f);
+    }
+
 private:
     BiquadFilter bandPass;
     FixedOnePole lowPass;
     UniformRandom random;
-    std::vector<float> work;
 };

@@ -41,7 +41,6 @@ void TiltEqUnit::process (const float* in, float* out, int n)
 {
     runMono (in, out, n, [this] (float* x, int count)
     {
-        lowShelf.process (x, x, count);
-        highShelf.process (x, x, count);
+        BiquadFilter::processCascade (lowShelf, highShelf, x, x, count);
     });
 }

@@ -34,9 +34,6 @@ VinylUnit::VinylUnit (int rate, int maxBlockSize)
       envelopeAttack (followerCoefficient (0.015, rate)),
       envelopeRelease (followerCoefficient (0.75, rate))
 {
-    for (auto* b : { &crackleBuffers[0], &crackleBuffers[1], &crackleBuffers[2], &rumbleBuffer, &noiseBuffer })
-        b->assign ((size_t) getCapacity(), 0.0f);
-
     flutterDelay.setDepth (0.05f);
     flutterDelay.setRate (1.0f);
     flutterDelay.prepare (rate);
@@ -91,55 +88,79 @@ void VinylUnit::applyRecordAge (float* x, int n)
                       || agePeakLow.frequencyRamp.isRamping() || agePeakLow.gainRamp.isRamping()
                       || agePeakHigh.frequencyRamp.isRamping() || agePeakHigh.gainRamp.isRamping();
 
+    int i = 0;
+
     if (ramping)
     {
-        ageLowPass.process (x, x, n);
-        ageHighPass.process (x, x, n);
-        agePeakLow.process (x, x, n);
-        agePeakHigh.process (x, x, n);
-        return;
+        // Per sample while any ramp moves. The high-pass and the low peak share a frequency, the
+        // low-pass and the high peak another, and the peaks their gain: each tan and pow once.
+        for (; i < n; ++i)
+        {
+            if (! (ageLowPass.isRamping() || ageHighPass.isRamping() || agePeakLow.isRamping() || agePeakHigh.isRamping()))
+                break;
+
+            ageLowPass.step();
+            ageHighPass.step();
+            agePeakLow.step (&ageHighPass, nullptr);
+            agePeakHigh.step (&ageLowPass, &agePeakLow);
+            x[i] = agePeakHigh.processSample (agePeakLow.processSample (ageHighPass.processSample (ageLowPass.processSample (x[i]))));
+        }
     }
 
     // The same cascade, one sample through all four at a time: the filters' recursions overlap.
-    for (int i = 0; i < n; ++i)
-        x[i] = agePeakHigh.processSample (agePeakLow.processSample (ageHighPass.processSample (ageLowPass.processSample (x[i]))));
+    BiquadFilter::Stage lp (ageLowPass), hp (ageHighPass), pl (agePeakLow), ph (agePeakHigh);
+    for (; i < n; ++i)
+        x[i] = ph.processSample (pl.processSample (hp.processSample (lp.processSample (x[i]))));
+
+    lp.store (ageLowPass);
+    hp.store (ageHighPass);
+    pl.store (agePeakLow);
+    ph.store (agePeakHigh);
 }
 
 void VinylUnit::process (const float* in, float* out, int n)
 {
     runMono (in, out, n, [this] (float* x, int count)
     {
-        float* c1 = crackleBuffers[0].data();
-        float* c2 = crackleBuffers[1].data();
-        float* c3 = crackleBuffers[2].data();
-        float* r = rumbleBuffer.data();
-        float* h = noiseBuffer.data();
-
-        crackle1.process (c1, count);
-        crackle2.process (c2, count);
-        crackle3.process (c3, count);
-        crackle1Filter.process (c1, c1, count);
-        crackle2Filter.process (c2, c2, count);
-        crackle3Filter.process (c3, c3, count);
-        rumble.process (r, count);
-        noise.process (h, count);
+        // Every source and filter runs in one pass over the block, from local copies so that
+        // their states stay in registers and their recursions overlap. Each keeps its own
+        // generator and state, so the result equals running them one after another.
+        CrackleGenerator k1 = crackle1, k2 = crackle2, k3 = crackle3;
+        FixedOnePole f1 = crackle1Filter, f2 = crackle2Filter;
+        OnePoleHighPass f3 = crackle3Filter;
+        RumbleSource rs = rumble;
+        NoiseSource ns = noise;
+        const bool follow = envelopeFollow;
+        const float attack = envelopeAttack, release = envelopeRelease;
+        const float hissLevel = noiseLevel, dustGain = dustLevel;
+        float env = envelope;
 
         for (int i = 0; i < count; ++i)
         {
-            float d = dustSample (c1[i], c2[i], c3[i], r[i]);
-            float hiss = h[i] * noiseScale;
+            const float c1 = f1.processSample (k1.next());
+            const float c2 = f2.processSample (k2.next());
+            const float c3 = f3.processSample (k3.next());
+            const float r = rs.next();
+            float d = dustSample (c1, c2, c3, r);
+            float hiss = ns.next() * noiseScale;
 
-            if (envelopeFollow)
+            if (follow)
             {
                 const float level = std::abs (x[i]);
-                const float k = level > envelope ? envelopeAttack : envelopeRelease;
-                envelope = (envelope - level) * k + level;
-                d *= 4.0f * envelope;
-                hiss *= 4.0f * envelope;
+                const float k = level > env ? attack : release;
+                env = (env - level) * k + level;
+                d *= 4.0f * env;
+                hiss *= 4.0f * env;
             }
 
-            x[i] = hiss * noiseLevel + x[i] + d * dustLevel;
+            x[i] = hiss * hissLevel + x[i] + d * dustGain;
         }
+
+        crackle1 = k1; crackle2 = k2; crackle3 = k3;
+        crackle1Filter = f1; crackle2Filter = f2; crackle3Filter = f3;
+        rumble = rs;
+        noise = ns;
+        envelope = env;
 
         applyRecordAge (x, count);
 

@@ -14,7 +14,6 @@
 #include "RumbleSource.h"
 #include "UnitFrame.h"
 
-#include <vector>
 
 class VinylUnit : public UnitFrame
 {
@@ -65,7 +64,6 @@ private:
     bool envelopeFollow = false;
     float envelopeAttack, envelopeRelease;
     float envelope = 0.0f;
-    std::vector<float> crackleBuffers[3], rumbleBuffer, noiseBuffer;
     FlutterDelay flutterDelay;
     FlutterGain flutterGain;
 };

@@ -12,6 +12,8 @@ WhiteNoiseSource::WhiteNoiseSource (double normalisedCutoff, std::uint64_t seed)
 
 void WhiteNoiseSource::process (float* out, int n)
 {
-    random.fill (out, n);
-    filter.process (out, out, n);
+    WhiteNoiseSource s = *this; // a local copy: its state stays in registers
+    for (int i = 0; i < n; ++i)
+        out[i] = s.next();
+    *this = s;
 }

@@ -14,6 +14,8 @@ public:
 
     void process (float* out, int n);
 
+    float next() noexcept   { return filter.processSample (random.nextFloat()); }
+
     void setCutoff (double normalisedCutoff)    { filter.setCutoff (normalisedCutoff); }
 
     FixedOnePole filter;

@@ -149,11 +149,12 @@ void GrainfoldProcessor::pushAllValuesToEngine()
 
 void GrainfoldProcessor::prepareToPlay (double rate, int samplesPerBlock)
 {
+    // The engine and buffers are replaced only while no block can run; parameter setters never
+    // touch them.
+    const ScopedSuspension suspension (*this);
+
     sampleRate = rate > 0.0 ? rate : 44100.0;
     blockSize = samplesPerBlock >= 1 ? samplesPerBlock : 256;
-
-    // The engine is replaced only while no block can run; parameter setters never touch it.
-    const ScopedSuspension suspension (*this);
 
     ensureEngine (blockSize);
     resetBypassRamps (sampleRate, bypassFadeMs);
