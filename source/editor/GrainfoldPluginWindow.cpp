@@ -1,6 +1,7 @@
 #include "GrainfoldPluginWindow.h"
 
 #include "GrainfoldEditor.h"
+#include "PlatformActions.h"
 #include "processor/GrainfoldProcessor.h"
 #include "vellum/ParameterLock.h"
 #include "vellum/SharedData.h"
@@ -49,7 +50,8 @@ GrainfoldPluginWindow::GrainfoldPluginWindow (GrainfoldProcessor& p, GrainfoldEd
     }
     badge.setInterceptsMouseClicks (false, false);
 
-    if (settings.getGlobalBool ("MW-AccelerateGUI", false))
+    // Without OpenGL on the display the option stays off (attaching there would crash).
+    if (settings.getGlobalBool ("MW-AccelerateGUI", false) && editorplatform::display().offersOpenGL())
         openGLContext.attachTo (*this);
 
     setSize (GrainfoldEditor::baseWidth, GrainfoldEditor::baseHeight);
@@ -73,6 +75,7 @@ GrainfoldPluginWindow::GrainfoldPluginWindow (GrainfoldProcessor& p, GrainfoldEd
     loadingOverlay.setBounds (getLocalBounds());
 
     setLookAndFeel (&vellumLook);
+    buildOptionsMenu();
 }
 
 GrainfoldPluginWindow::~GrainfoldPluginWindow()

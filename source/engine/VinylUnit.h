@@ -28,6 +28,7 @@ public:
     /** 0 (new) .. 1 (old): the band narrows from 22 Hz..20 kHz to 500 Hz..5 kHz, bumps to +5 dB. */
     void setRecordAge (float age);
     void setEnvelopeFollow (bool on)    { envelopeFollow = on; }
+    bool getEnvelopeFollow() const noexcept { return envelopeFollow; }
 
     void process (const float* in, float* out, int n);
 
