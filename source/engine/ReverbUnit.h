@@ -35,6 +35,10 @@ public:
     const OnePoleFilter& getColorFilter() const      { return colorFilter; }
 
 private:
+    /** The four comb outputs summed in a fixed order and scaled by 1/8, into or onto sum. */
+    static void addCombs (const float* c0, const float* c1, const float* c2, const float* c3,
+                          float* sum, int n, bool accumulate) noexcept;
+
     int sampleRate;
     std::vector<DelayBuffer> combs, allpasses;
     OnePoleFilter colorFilter;
