@@ -106,7 +106,7 @@ void EffectEngine::runModule (int moduleId, float* outL, float* outR, int n)
 
         case reverbId:
             reverbL.process (outL, outL, n);
-            if (stereo) reverbR.process (outR, outR, n);
+            if (stereo) reverbR.process (outR, outR, n, &reverbL);
             break;
 
         case tiltId:

@@ -36,6 +36,7 @@ ReverbUnit::ReverbUnit (int rate, int maxBlockSize)
         b.assign ((size_t) getCapacity(), 0.0f);
     combSum.assign ((size_t) getCapacity(), 0.0f);
     chain.assign ((size_t) getCapacity(), 0.0f);
+    colorTrack.assign ((size_t) getCapacity(), 0.0f);
 
     amountRamp.reset (rate, rampSeconds);
 }
@@ -86,9 +87,11 @@ void ReverbUnit::addCombs (const float* c0, const float* c1, const float* c2, co
     }
 }
 
-void ReverbUnit::process (const float* in, float* out, int n)
+void ReverbUnit::process (const float* in, float* out, int n, const ReverbUnit* leader)
 {
-    runMono (in, out, n, [this] (float* x, int len)
+    colorTrackLength = -1;
+
+    runMono (in, out, n, [this, leader] (float* x, int len)
     {
         float* c0 = combOut[0].data();
         float* c1 = combOut[1].data();
@@ -119,7 +122,22 @@ void ReverbUnit::process (const float* in, float* out, int n)
         allpasses[3].processAllpass (y, sum, len);
         y = sum;
 
-        colorFilter.process (y, y, len);
+        if (! colorFilter.cutoffRamp.isRamping())
+        {
+            colorFilter.process (y, y, len);
+        }
+        else if (leader != nullptr && leader->colorTrackLength >= 0 && leader->colorTrackBlock == len
+                 && colorFilter.hasSameSettingAs (leader->colorTrackStart))
+        {
+            colorFilter.processTaking (y, y, len, leader->colorTrack.data(), leader->colorTrackLength,
+                                       leader->colorFilter);
+        }
+        else
+        {
+            colorTrackStart = colorFilter;
+            colorTrackBlock = len;
+            colorTrackLength = colorFilter.processKeeping (y, y, len, colorTrack.data());
+        }
         highPass.process (y, y, len);
 
         int i = 0;
