@@ -51,11 +51,10 @@ void DelayBuffer::processComb (const float* in, float* out, int n)
         return;
     }
 
-    // Moving gain: the ramp's values for a stretch of samples first, then that stretch in runs
-    // as above with a gain per sample.
+    // Moving gain: the ramp's values for a stretch of samples first, then that stretch with a
+    // gain per sample.
     constexpr int chunk = 64;
     float gains[chunk];
-    int k = index;
 
     for (int start = 0; start < n; start += chunk)
     {
@@ -63,33 +62,42 @@ void DelayBuffer::processComb (const float* in, float* out, int n)
         for (int c = 0; c < count; ++c)
             gains[c] = gainRamp.next();
 
-        for (int i = 0; i < count;)
+        processComb (in + start, out + start, count, gains);
+    }
+}
+
+void DelayBuffer::processComb (const float* in, float* out, int n, const float* gains)
+{
+    // In runs up to the end of the line, as with an idle gain.
+    float* d = data.data();
+    int k = index;
+
+    for (int i = 0; i < n;)
+    {
+        const int run = std::min (n - i, length - k);
+        float* slot = d + k;
+        const float* x = in + i;
+        const float* g = gains + i;
+        float* y = out + i;
+        int j = 0;
+       #if GRAINFOLD_HAS_FLOAT4
+        for (; j + 4 <= run; j += 4)
         {
-            const int run = std::min (count - i, length - k);
-            float* slot = d + k;
-            const float* x = in + start + i;
-            const float* g = gains + i;
-            float* y = out + start + i;
-            int j = 0;
-           #if GRAINFOLD_HAS_FLOAT4
-            for (; j + 4 <= run; j += 4)
-            {
-                const Float4 v = load4 (slot + j);
-                store4 (slot + j, v * load4 (g + j) + load4 (x + j));
-                store4 (y + j, v);
-            }
-           #endif
-            for (; j < run; ++j)
-            {
-                const float v = slot[j];
-                slot[j] = v * g[j] + x[j];
-                y[j] = v;
-            }
-            i += run;
-            k += run;
-            if (k == length)
-                k = 0;
+            const Float4 v = load4 (slot + j);
+            store4 (slot + j, v * load4 (g + j) + load4 (x + j));
+            store4 (y + j, v);
         }
+       #endif
+        for (; j < run; ++j)
+        {
+            const float v = slot[j];
+            slot[j] = v * g[j] + x[j];
+            y[j] = v;
+        }
+        i += run;
+        k += run;
+        if (k == length)
+            k = 0;
     }
 
     index = k;

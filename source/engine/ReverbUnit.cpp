@@ -37,6 +37,7 @@ ReverbUnit::ReverbUnit (int rate, int maxBlockSize)
     combSum.assign ((size_t) getCapacity(), 0.0f);
     chain.assign ((size_t) getCapacity(), 0.0f);
     colorTrack.assign ((size_t) getCapacity(), 0.0f);
+    combGains.assign ((size_t) getCapacity(), 0.0f);
 
     amountRamp.reset (rate, rampSeconds);
 }
@@ -100,17 +101,45 @@ void ReverbUnit::process (const float* in, float* out, int n, const ReverbUnit* 
         float* sum = combSum.data();
         float* y = chain.data();
 
+        // The combs' gains move together (the size sets them all): while their ramps are alike,
+        // one ramp's values serve all eight.
+        const float* gains = nullptr;
+        if (combs[0].gainRamp.isRamping())
+        {
+            bool alike = true;
+            for (int k = 1; k < numCombs && alike; ++k)
+                alike = combs[(size_t) k].gainRamp.hasSameState (combs[0].gainRamp);
+
+            if (alike)
+            {
+                float* g = combGains.data();
+                for (int i = 0; i < len; ++i)
+                    g[i] = combs[0].gainRamp.next();
+                for (int k = 1; k < numCombs; ++k)
+                    combs[(size_t) k].gainRamp = combs[0].gainRamp;
+                gains = g;
+            }
+        }
+
+        auto comb = [x, len, gains] (DelayBuffer& line, float* out)
+        {
+            if (gains != nullptr)
+                line.processComb (x, out, len, gains);
+            else
+                line.processComb (x, out, len);
+        };
+
         // The two groups sum in this order so that the result is reproducible bit for bit.
-        combs[0].processComb (x, c0, len);
-        combs[1].processComb (x, c1, len);
-        combs[2].processComb (x, c2, len);
-        combs[3].processComb (x, c3, len);
+        comb (combs[0], c0);
+        comb (combs[1], c1);
+        comb (combs[2], c2);
+        comb (combs[3], c3);
         addCombs (c0, c1, c2, c3, sum, len, false);
 
-        combs[4].processComb (x, c0, len);
-        combs[5].processComb (x, c1, len);
-        combs[6].processComb (x, c2, len);
-        combs[7].processComb (x, c3, len);
+        comb (combs[4], c0);
+        comb (combs[5], c1);
+        comb (combs[6], c2);
+        comb (combs[7], c3);
         addCombs (c0, c1, c2, c3, sum, len, true);
 
         static_assert (numAllpasses == 4, "the chain below names each allpass");

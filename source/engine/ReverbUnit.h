@@ -50,7 +50,7 @@ private:
     OnePoleHighPass highPass;
     LinearSmoother<float> amountRamp;
     std::array<std::vector<float>, 4> combOut;
-    std::vector<float> combSum, chain;
+    std::vector<float> combSum, chain, combGains;
 
     // The colour filter's poles of the last call while its cutoff moved (-1: none kept), the
     // block length and the filter it started from.
