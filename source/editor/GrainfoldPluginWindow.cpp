@@ -65,6 +65,8 @@ GrainfoldPluginWindow::GrainfoldPluginWindow (GrainfoldProcessor& p, GrainfoldEd
 
     startTimer (refreshTimer, processor.guiRefreshMs);
 
+    addChildComponent (aboutWindow);
+    aboutWindow.setBounds (getLocalBounds());
     addChildComponent (notificationWindow);
     notificationWindow.setBounds (getLocalBounds());
     addChildComponent (loadingOverlay);

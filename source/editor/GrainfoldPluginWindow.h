@@ -4,6 +4,7 @@
 // its controls when the shared skin images have been re-rendered. Message thread only.
 #pragma once
 
+#include "AboutWindow.h"
 #include "Module.h"
 #include "ModuleDecorations.h"
 #include "ModuleSlots.h"
@@ -76,6 +77,13 @@ public:
     void loadIcons();
     void buildTopBar();
 
+    // Actions ------------------------------------------------------------------------------------
+    /** Fades the About box in. */
+    void showAboutWindow();
+    /** Gives every control that is not locked a random value and, when the modules may move, the
+        modules a random order. */
+    void randomize();
+
     // Locks --------------------------------------------------------------------------------------
     void storeParameterLocks();
 
@@ -99,6 +107,7 @@ public:
     SamplerModule samplerModule;
     Indicator indicator;
     vellum::NotificationWindow notificationWindow;
+    AboutWindow aboutWindow;
 
     // Top bar
     juce::ImageComponent background;

@@ -145,7 +145,7 @@ void GrainfoldPluginWindow::buildTopBar()
     const int boxRight = presetBox.getRight();
     place ({ saveButton, saveOff, saveOn, boxRight + 1, 10, "Save Preset", [] {} });
     place ({ deleteButton, deleteOff, deleteOn, boxRight + 33, 10, "Delete Preset", [] {} });
-    place ({ randomizerButton, randomOff, randomOn, boxRight + 65, 10, "Randomizer", [] {} });
+    place ({ randomizerButton, randomOff, randomOn, boxRight + 65, 10, "Randomizer", [this] { randomize(); } });
 
     addAndMakeVisible (globalGroupBox);
     styleGroupBox (globalGroupBox, { 769, 9, 92, 29 });

@@ -1,0 +1,6 @@
+#include "GrainfoldPluginWindow.h"
+
+void GrainfoldPluginWindow::showAboutWindow()
+{
+    aboutWindow.show();
+}
