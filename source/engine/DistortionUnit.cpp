@@ -146,7 +146,7 @@ void DistortionUnit::process (const float* in, float* out, int n, const Distorti
                 }
 
                 // ... and so is where they ended.
-                setShaperSetting (leader->getShaperSetting());
+                setShaperSetting (leader->trackEnd);
             }
             else
             {
@@ -166,6 +166,7 @@ void DistortionUnit::process (const float* in, float* out, int n, const Distorti
                 }
 
                 trackLength = i;
+                trackEnd = getShaperSetting();
             }
         }
 

@@ -71,8 +71,9 @@ private:
     std::vector<float> shelved;
 
     // What the last call worked out while a ramp moved: the shaper frames of its first
-    // trackLength samples (-1: none kept), the block length and the setting it started from.
+    // trackLength samples (-1: none kept), the block length and the settings it started from and
+    // ended with.
     std::vector<ShaperFrame> track;
     int trackLength = -1, trackBlock = 0;
-    ShaperSetting trackStart {};
+    ShaperSetting trackStart {}, trackEnd {};
 };

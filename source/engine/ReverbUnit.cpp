@@ -159,13 +159,14 @@ void ReverbUnit::process (const float* in, float* out, int n, const ReverbUnit* 
                  && colorFilter.hasSameSettingAs (leader->colorTrackStart))
         {
             colorFilter.processTaking (y, y, len, leader->colorTrack.data(), leader->colorTrackLength,
-                                       leader->colorFilter);
+                                       leader->colorTrackEnd);
         }
         else
         {
             colorTrackStart = colorFilter;
             colorTrackBlock = len;
             colorTrackLength = colorFilter.processKeeping (y, y, len, colorTrack.data());
+            colorTrackEnd = colorFilter;
         }
         highPass.process (y, y, len);
 

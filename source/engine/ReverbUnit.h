@@ -53,8 +53,8 @@ private:
     std::vector<float> combSum, chain, combGains;
 
     // The colour filter's poles of the last call while its cutoff moved (-1: none kept), the
-    // block length and the filter it started from.
+    // block length and the filter it started from and ended with.
     std::vector<float> colorTrack;
     int colorTrackLength = -1, colorTrackBlock = 0;
-    OnePoleFilter colorTrackStart;
+    OnePoleFilter colorTrackStart, colorTrackEnd;
 };

@@ -15,7 +15,7 @@ TiltEqUnit::TiltEqUnit (int rate, int maxBlockSize)
       lowShelf (BiquadFilter::lowShelf, initialCornerHz / (float) rate, shelfQ, 0.0f),
       highShelf (BiquadFilter::highShelf, initialCornerHz / (float) rate, shelfQ, 0.0f),
       track ((size_t) (2 * BiquadFilter::numCoefficients * getCapacity()), 0.0f),
-      trackLow (lowShelf), trackHigh (highShelf)
+      trackLow (lowShelf), trackHigh (highShelf), trackLowEnd (lowShelf), trackHighEnd (highShelf)
 {
 }
 
@@ -63,8 +63,8 @@ void TiltEqUnit::process (const float* in, float* out, int n, const TiltEqUnit* 
                     x[i] = highShelf.processSample (lowShelf.processSample (x[i]));
                 }
 
-                lowShelf.takeSettingFrom (leader->lowShelf);
-                highShelf.takeSettingFrom (leader->highShelf);
+                lowShelf.takeSettingFrom (leader->trackLowEnd);
+                highShelf.takeSettingFrom (leader->trackHighEnd);
             }
             else
             {
@@ -82,6 +82,8 @@ void TiltEqUnit::process (const float* in, float* out, int n, const TiltEqUnit* 
                     x[i] = highShelf.processSample (lowShelf.processSample (x[i]));
                 }
                 trackLength = i;
+                trackLowEnd = lowShelf;
+                trackHighEnd = highShelf;
             }
         }
 

@@ -35,8 +35,9 @@ private:
     BiquadFilter lowShelf, highShelf;
 
     // What the last call worked out while a shelf moved: both shelves' coefficients for its first
-    // trackLength samples (-1: none kept), the block length and the shelves it started from.
+    // trackLength samples (-1: none kept), the block length and the shelves it started from and
+    // ended with.
     std::vector<float> track;
     int trackLength = -1, trackBlock = 0;
-    BiquadFilter trackLow, trackHigh;
+    BiquadFilter trackLow, trackHigh, trackLowEnd, trackHighEnd;
 };

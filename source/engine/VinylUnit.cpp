@@ -41,6 +41,7 @@ VinylUnit::VinylUnit (int rate, int maxBlockSize)
 
     track.assign ((size_t) (numAgeFilters * BiquadFilter::numCoefficients * getCapacity()), 0.0f);
     trackStart = { ageLowPass, ageHighPass, agePeakLow, agePeakHigh };
+    trackEnd = trackStart;
 }
 
 void VinylUnit::setDust (float level)
@@ -113,10 +114,8 @@ void VinylUnit::applyRecordAge (float* x, int n, const VinylUnit* leader)
                 x[i] = agePeakHigh.processSample (agePeakLow.processSample (ageHighPass.processSample (ageLowPass.processSample (x[i]))));
             }
 
-            ageLowPass.takeSettingFrom (leader->ageLowPass);
-            ageHighPass.takeSettingFrom (leader->ageHighPass);
-            agePeakLow.takeSettingFrom (leader->agePeakLow);
-            agePeakHigh.takeSettingFrom (leader->agePeakHigh);
+            for (int k = 0; k < numAgeFilters; ++k)
+                filters[k]->takeSettingFrom (leader->trackEnd[(size_t) k]);
         }
         else
         {
@@ -143,6 +142,8 @@ void VinylUnit::applyRecordAge (float* x, int n, const VinylUnit* leader)
             }
 
             trackLength = i;
+            for (int k = 0; k < numAgeFilters; ++k)
+                trackEnd[(size_t) k] = *filters[k];
         }
     }
 

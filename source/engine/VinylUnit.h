@@ -75,9 +75,9 @@ private:
 
     // What the last call worked out while a record-age filter moved: the four filters'
     // coefficients for its first trackLength samples (-1: none kept), the block length and the
-    // filters it started from (low-pass, high-pass, low peak, high peak).
+    // filters it started from and ended with (low-pass, high-pass, low peak, high peak).
     static constexpr int numAgeFilters = 4;
     std::vector<float> track;
     int trackLength = -1, trackBlock = 0;
-    std::vector<BiquadFilter> trackStart;
+    std::vector<BiquadFilter> trackStart, trackEnd;
 };

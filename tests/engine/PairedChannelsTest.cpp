@@ -1,6 +1,6 @@
 // A right-channel unit that follows its left one (taking over ramp work the left did) must give
 // exactly what it gives on its own: with the same settings, with settings that differ, with the
-// left one switched off, and with blocks of another length.
+// left one switched off or changed after its call, and with blocks of another length.
 #include "engine/DistortionUnit.h"
 #include "engine/LcgRandom.h"
 #include "engine/ReverbUnit.h"
@@ -97,8 +97,17 @@ struct PairedRun
             const int nr = b % 11 == 5 ? std::max (1, n - 1) : n;
 
             following.first->process (l1.data(), l1.data(), n);
-            following.second->process (r1.data(), r1.data(), nr, following.first.get());
             alone.first->process (l2.data(), l2.data(), n);
+
+            // The left unit's settings may change before the right one runs.
+            if (b % 13 == 6)
+            {
+                const Values v { unit (rng), unit (rng), unit (rng) };
+                set (*following.first, v);
+                set (*alone.first, v);
+            }
+
+            following.second->process (r1.data(), r1.data(), nr, following.first.get());
             alone.second->process (r2.data(), r2.data(), nr);
 
             same = same && std::memcmp (l1.data(), l2.data(), sizeof (float) * (size_t) n) == 0
