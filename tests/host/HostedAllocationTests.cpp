@@ -13,6 +13,9 @@ std::atomic<std::thread::id> countedThread;
 std::atomic<int> allocations { 0 };
 } // namespace
 
+// The replacements pair malloc with free throughout; GCC cannot see that across the two functions.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new (std::size_t size)
 {
     if (counting.load() && std::this_thread::get_id() == countedThread.load())

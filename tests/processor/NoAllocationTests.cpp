@@ -19,6 +19,9 @@ void noteAllocation()
 }
 } // namespace
 
+// The replacements pair malloc with free throughout; GCC cannot see that across the two functions.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new (std::size_t size)
 {
     noteAllocation();
