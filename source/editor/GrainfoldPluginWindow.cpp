@@ -292,38 +292,6 @@ void GrainfoldPluginWindow::timerCallback (int timerId)
 
 // -- controls ------------------------------------------------------------------------------------
 
-void GrainfoldPluginWindow::sliderValueChanged (juce::Slider* slider)
-{
-    if (auto* knob = dynamic_cast<vellum::VellumKnob*> (slider))
-        if (auto* parameter = knob->getParameter())
-            parameter->setValueNotifyingHost ((float) knob->getValue());
-}
-
-void GrainfoldPluginWindow::sliderDragStarted (juce::Slider* slider)
-{
-    if (auto* knob = dynamic_cast<vellum::VellumKnob*> (slider))
-        if (auto* parameter = knob->getParameter())
-            parameter->beginChangeGesture();
-}
-
-void GrainfoldPluginWindow::sliderDragEnded (juce::Slider* slider)
-{
-    if (auto* knob = dynamic_cast<vellum::VellumKnob*> (slider))
-        if (auto* parameter = knob->getParameter())
-            parameter->endChangeGesture();
-}
-
-void GrainfoldPluginWindow::buttonClicked (juce::Button* b)
-{
-    if (auto* button = dynamic_cast<vellum::VellumButton*> (b))
-        if (auto* parameter = button->getParameter())
-        {
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (button->getToggleState() ? 1.0f : 0.0f);
-            parameter->endChangeGesture();
-        }
-}
-
 void GrainfoldPluginWindow::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source != &presetBox)

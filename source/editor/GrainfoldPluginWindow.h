@@ -29,9 +29,8 @@ class GrainfoldProcessor;
 class GrainfoldEditor;
 
 class GrainfoldPluginWindow : public juce::Component,
-                              public juce::Slider::Listener,
+                              public HostGestureForwarder,
                               public juce::ChangeListener,
-                              public juce::Button::Listener,
                               public juce::ActionListener,
                               public juce::MultiTimer,
                               public juce::OpenGLRenderer
@@ -50,11 +49,7 @@ public:
     void mouseUp (const juce::MouseEvent&) override {}
 
     // Listeners
-    void sliderValueChanged (juce::Slider*) override;
-    void sliderDragStarted (juce::Slider*) override;
-    void sliderDragEnded (juce::Slider*) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void buttonClicked (juce::Button*) override;
     void actionListenerCallback (const juce::String& message) override;
     void timerCallback (int timerId) override;
 
