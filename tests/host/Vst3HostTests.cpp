@@ -96,13 +96,13 @@ TEST (Vst3Host, BlockSizesAndSampleRates)
     ASSERT_NE (plugin, nullptr);
     juce::MidiBuffer midi;
 
-    for (double rate : { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
+    for (double rate : { 8000.0, 11025.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 384000.0 })
     {
         for (int block : { 1, 17, 64, 333, 512, 1024, 4096, 8192 })
         {
             plugin->prepareToPlay (rate, block);
             juce::AudioBuffer<float> buffer (2, block);
-            const int blocks = juce::jmax (2, 4096 / block);
+            const int blocks = juce::jmax (2, (int) (rate * 0.3) / block); // past the modules' fade-in
             for (int k = 0; k < blocks; ++k)
             {
                 // Hosts may also send shorter blocks than prepared.
