@@ -2,6 +2,7 @@
 // 48 kHz stereo in blocks of 512. "core%" is the share of one core that real-time processing takes
 // (printed with an "s" suffix, as Google Benchmark marks every inverted rate counter);
 // "moving" sets every parameter of the unit to a new value on every block, so the ramps never rest.
+// A pair's right unit follows its left one, as in the engine.
 #include "engine/EffectEngine.h"
 #include "engine/UniformRandom.h"
 
@@ -119,7 +120,7 @@ void BM_DistortionPair (benchmark::State& state)
                   const float drive = unit (r), color = std::pow (unit (r), 1.2f);
                   for (auto* d : { &dl, &dr }) { d->setDrive (drive); d->setColor (color); }
               },
-              [&] (float* l, float* r) { dl.process (l, l, block); dr.process (r, r, block); });
+              [&] (float* l, float* r) { dl.process (l, l, block); dr.process (r, r, block, &dl); });
 }
 
 void BM_ReverbPair (benchmark::State& state)
@@ -132,7 +133,7 @@ void BM_ReverbPair (benchmark::State& state)
                   const float amount = 1.7f * unit (r), size = unit (r), color = unit (r);
                   for (auto* v : { &rl, &rr }) { v->setAmount (amount); v->setSize (size); v->setColor (color); }
               },
-              [&] (float* l, float* r) { rl.process (l, l, block); rr.process (r, r, block); });
+              [&] (float* l, float* r) { rl.process (l, l, block); rr.process (r, r, block, &rl); });
 }
 
 void BM_EngineThreeUnits (benchmark::State& state)

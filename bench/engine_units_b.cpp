@@ -50,6 +50,19 @@ struct Signal
     int offset = 0;
 };
 
+// The right unit of a pair follows the left one where it can, as in the engine.
+template <typename Unit>
+auto processRight (Unit& r, float* x, int n, const Unit& l, int) -> decltype (r.process (x, x, n, &l), void())
+{
+    r.process (x, x, n, &l);
+}
+
+template <typename Unit>
+void processRight (Unit& r, float* x, int n, const Unit&, long)
+{
+    r.process (x, x, n);
+}
+
 /** Runs a pair of units (left, right) the way the engine runs them. */
 template <typename Unit, typename Automate>
 void runPair (benchmark::State& state, Unit& l, Unit& r, bool moving, Automate&& automate)
@@ -68,12 +81,14 @@ void runPair (benchmark::State& state, Unit& l, Unit& r, bool moving, Automate&&
         {
             if (moving)
             {
+                // Both channels get the same values, as the parameters give them in the engine.
+                auto same = rng;
                 automate (l, unit, rng);
-                automate (r, unit, rng);
+                automate (r, unit, same);
             }
             s.fill();
             l.process (s.left.data(), s.left.data(), block);
-            r.process (s.right.data(), s.right.data(), block);
+            processRight (r, s.right.data(), block, l, 0);
             benchmark::DoNotOptimize (s.left.data());
             benchmark::DoNotOptimize (s.right.data());
         }

@@ -17,7 +17,7 @@ set(GRAINFOLD_SKIN_PNGS
 set(GRAINFOLD_SVGS
     corner.svg locksolid.svg unlocksolid.svg morrowtonelogo.svg
     discord.svg instagram.svg twitter.svg facebook.svg youtube.svg
-    download.svg mehblank.svg newspaper.svg)
+    download.svg mehblank.svg newspaper.svg gear.svg)
 
 set(GRAINFOLD_FONT_DIR "/usr/share/fonts/truetype/open-sans" CACHE PATH
     "Folder holding OpenSans-Regular.ttf and OpenSans-Bold.ttf")

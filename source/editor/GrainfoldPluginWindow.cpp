@@ -1,6 +1,7 @@
 #include "GrainfoldPluginWindow.h"
 
 #include "GrainfoldEditor.h"
+#include "PlatformActions.h"
 #include "processor/GrainfoldProcessor.h"
 #include "vellum/ParameterLock.h"
 #include "vellum/SharedData.h"
@@ -49,7 +50,8 @@ GrainfoldPluginWindow::GrainfoldPluginWindow (GrainfoldProcessor& p, GrainfoldEd
     }
     badge.setInterceptsMouseClicks (false, false);
 
-    if (settings.getGlobalBool ("MW-AccelerateGUI", false))
+    // Without OpenGL on the display the option stays off (attaching there would crash).
+    if (settings.getGlobalBool ("MW-AccelerateGUI", false) && editorplatform::display().offersOpenGL())
         openGLContext.attachTo (*this);
 
     setSize (GrainfoldEditor::baseWidth, GrainfoldEditor::baseHeight);
@@ -73,6 +75,7 @@ GrainfoldPluginWindow::GrainfoldPluginWindow (GrainfoldProcessor& p, GrainfoldEd
     loadingOverlay.setBounds (getLocalBounds());
 
     setLookAndFeel (&vellumLook);
+    buildOptionsMenu();
 }
 
 GrainfoldPluginWindow::~GrainfoldPluginWindow()
@@ -288,38 +291,6 @@ void GrainfoldPluginWindow::timerCallback (int timerId)
 }
 
 // -- controls ------------------------------------------------------------------------------------
-
-void GrainfoldPluginWindow::sliderValueChanged (juce::Slider* slider)
-{
-    if (auto* knob = dynamic_cast<vellum::VellumKnob*> (slider))
-        if (auto* parameter = knob->getParameter())
-            parameter->setValueNotifyingHost ((float) knob->getValue());
-}
-
-void GrainfoldPluginWindow::sliderDragStarted (juce::Slider* slider)
-{
-    if (auto* knob = dynamic_cast<vellum::VellumKnob*> (slider))
-        if (auto* parameter = knob->getParameter())
-            parameter->beginChangeGesture();
-}
-
-void GrainfoldPluginWindow::sliderDragEnded (juce::Slider* slider)
-{
-    if (auto* knob = dynamic_cast<vellum::VellumKnob*> (slider))
-        if (auto* parameter = knob->getParameter())
-            parameter->endChangeGesture();
-}
-
-void GrainfoldPluginWindow::buttonClicked (juce::Button* b)
-{
-    if (auto* button = dynamic_cast<vellum::VellumButton*> (b))
-        if (auto* parameter = button->getParameter())
-        {
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (button->getToggleState() ? 1.0f : 0.0f);
-            parameter->endChangeGesture();
-        }
-}
 
 void GrainfoldPluginWindow::changeListenerCallback (juce::ChangeBroadcaster* source)
 {

@@ -23,14 +23,14 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class GrainfoldProcessor;
 class GrainfoldEditor;
 
 class GrainfoldPluginWindow : public juce::Component,
-                              public juce::Slider::Listener,
+                              public HostGestureForwarder,
                               public juce::ChangeListener,
-                              public juce::Button::Listener,
                               public juce::ActionListener,
                               public juce::MultiTimer,
                               public juce::OpenGLRenderer
@@ -49,11 +49,7 @@ public:
     void mouseUp (const juce::MouseEvent&) override {}
 
     // Listeners
-    void sliderValueChanged (juce::Slider*) override;
-    void sliderDragStarted (juce::Slider*) override;
-    void sliderDragEnded (juce::Slider*) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void buttonClicked (juce::Button*) override;
     void actionListenerCallback (const juce::String& message) override;
     void timerCallback (int timerId) override;
 
@@ -95,6 +91,47 @@ public:
     /** The links menu's web addresses, in menu order (program constants). */
     static const juce::StringArray& linkAddresses();
 
+    // Preset actions of the top bar ----------------------------------------------------------------
+    void selectPreviousPreset();
+    void selectNextPreset();
+    /** Opens the save dialog; its completion is onSavePresetChosen. */
+    void savePresetAs();
+    /** Saves to the chosen file (".mwp" added when missing); an empty file is a cancelled dialog. */
+    void onSavePresetChosen (const juce::File& chosen);
+    /** Asks before deleting the current preset; its completion is onDeletePresetConfirmed. */
+    void deleteCurrentPreset();
+    /** Deletes the preset the user was asked about, when confirmed and still a preset file, and
+        rebuilds the preset menu a second later. */
+    void onDeletePresetConfirmed (int result, const juce::String& askedPath);
+
+    /** The folder text looked for in the current preset's path: a preset outside such a folder is
+        offered as the file to save over. */
+    static constexpr const char* factoryFolderFragment = "factory";
+    static constexpr const char* presetExtension = ".mwp";
+
+    // Options menu ----------------------------------------------------------------------------------
+    /** The 13 brightness and contrast steps of the skin sub-menus, -30 % to +30 %. */
+    static constexpr int numSkinSteps = 13;
+    static const std::array<std::pair<const char*, float>, numSkinSteps>& skinSteps();
+
+    void buildOptionsMenu();
+    void showOptionsMenu();
+    void toggleAllowModulesToMove();
+    void toggleVinylEnvelope();
+    void onCopySettings();
+    void onPasteSettings();
+    /** Writes the opposite of `shownValue`, the state the menu item showed when it was built. */
+    void toggleNotifications (bool shownValue);
+    void toggleLeftHandedMouse();
+    void toggleAccelerateGui();
+    void setBrightnessStep (float value);
+    void setContrastStep (float value);
+    void resetBrightnessContrast();
+    void setWindowScale (double scale);
+    void openWebPage();
+    /** The component the OpenGL context is attached to, or null. */
+    juce::Component* getOpenGLTarget() const noexcept { return openGLContext.getTargetComponent(); }
+
     juce::PopupMenu linksMenu;
     juce::PopupMenu optionsMenu;
     vellum::LoadingOverlay loadingOverlay;
@@ -129,12 +166,16 @@ public:
 
     juce::Random random;
 
+    /** The save dialog while it is open (and the last one until the next save). */
+    std::unique_ptr<juce::FileChooser> fileChooser;
+
 private:
     void restoreLocks (bool windowControlsOnly);
     void setAllLocks (bool lock);
     void refreshOverlays();
     void syncWindowControls();
     void showLinksMenu();
+    void savePresetTo (const juce::File& file);
 
     /** Calls the functions for every control in lock order: window knobs, window buttons, then each
         panel's knobs and buttons from compressor to sampler. */

@@ -131,8 +131,8 @@ void GrainfoldPluginWindow::buildTopBar()
         a.button.onClick = a.onClick;
     };
 
-    place ({ prevButton, prevOff, prevOn, 301, 10, "Prev Preset", [this] { presetBox.previousPreset(); } });
-    place ({ nextButton, nextOff, nextOn, 301, 24, "Next Preset", [this] { presetBox.nextPreset(); } });
+    place ({ prevButton, prevOff, prevOn, 301, 10, "Prev Preset", [this] { selectPreviousPreset(); } });
+    place ({ nextButton, nextOff, nextOn, 301, 24, "Next Preset", [this] { selectNextPreset(); } });
 
     addAndMakeVisible (presetBox);
     presetBox.setBounds (nextButton.getRight(), 10, 202, 25);
@@ -143,8 +143,8 @@ void GrainfoldPluginWindow::buildTopBar()
     presetBox.setLookAndFeelForAll (&processor.getVellumLookAndFeel());
 
     const int boxRight = presetBox.getRight();
-    place ({ saveButton, saveOff, saveOn, boxRight + 1, 10, "Save Preset", [] {} });
-    place ({ deleteButton, deleteOff, deleteOn, boxRight + 33, 10, "Delete Preset", [] {} });
+    place ({ saveButton, saveOff, saveOn, boxRight + 1, 10, "Save Preset", [this] { savePresetAs(); } });
+    place ({ deleteButton, deleteOff, deleteOn, boxRight + 33, 10, "Delete Preset", [this] { deleteCurrentPreset(); } });
     place ({ randomizerButton, randomOff, randomOn, boxRight + 65, 10, "Randomizer", [this] { randomize(); } });
 
     addAndMakeVisible (globalGroupBox);
@@ -159,7 +159,7 @@ void GrainfoldPluginWindow::buildTopBar()
     badge.count = processor.getNotifications().getUnreadCount();
     badge.repaint();
     notificationWindow.setAnchor (notificationsButton.getX() + 19, notificationsButton.getY() + 3);
-    place ({ optionsButton, moreOff, moreOn, 804, 13, "Options", [] {} });
+    place ({ optionsButton, moreOff, moreOn, 804, 13, "Options", [this] { showOptionsMenu(); } });
 
     windowButtons.add (&bypassButton);
     addAndMakeVisible (bypassButton);

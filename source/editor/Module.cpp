@@ -234,38 +234,6 @@ void Module::paint (juce::Graphics& g)
 
 // -- controls ------------------------------------------------------------------------------------
 
-void Module::sliderValueChanged (juce::Slider* slider)
-{
-    if (auto* knob = dynamic_cast<vellum::VellumKnob*> (slider))
-        if (auto* parameter = knob->getParameter())
-            parameter->setValueNotifyingHost ((float) knob->getValue());
-}
-
-void Module::sliderDragStarted (juce::Slider* slider)
-{
-    if (auto* knob = dynamic_cast<vellum::VellumKnob*> (slider))
-        if (auto* parameter = knob->getParameter())
-            parameter->beginChangeGesture();
-}
-
-void Module::sliderDragEnded (juce::Slider* slider)
-{
-    if (auto* knob = dynamic_cast<vellum::VellumKnob*> (slider))
-        if (auto* parameter = knob->getParameter())
-            parameter->endChangeGesture();
-}
-
-void Module::buttonClicked (juce::Button* b)
-{
-    if (auto* button = dynamic_cast<vellum::VellumButton*> (b))
-        if (auto* parameter = button->getParameter())
-        {
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (button->getToggleState() ? 1.0f : 0.0f);
-            parameter->endChangeGesture();
-        }
-}
-
 void Module::actionListenerCallback (const juce::String& message)
 {
     sendActionMessage (message);

@@ -4,6 +4,7 @@
 // The six panel types differ only in their layout table. Message thread only.
 #pragma once
 
+#include "HostGestureForwarder.h"
 #include "ModuleDecorations.h"
 #include "vellum/SharedData.h"
 
@@ -19,8 +20,7 @@ class GrainfoldProcessor;
 class GrainfoldPluginWindow;
 
 class Module : public juce::Component,
-               public juce::Slider::Listener,
-               public juce::Button::Listener,
+               public HostGestureForwarder,
                public juce::ChangeBroadcaster,
                public juce::ActionListener,
                public juce::ActionBroadcaster,
@@ -80,10 +80,6 @@ public:
     void paint (juce::Graphics&) override;
 
     // Listeners
-    void sliderValueChanged (juce::Slider*) override;
-    void sliderDragStarted (juce::Slider*) override;
-    void sliderDragEnded (juce::Slider*) override;
-    void buttonClicked (juce::Button*) override;
     void actionListenerCallback (const juce::String& message) override;
 
     /** Derives the drop slot from the panel's x (through the window's slot model). */

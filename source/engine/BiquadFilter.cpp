@@ -1,6 +1,7 @@
 #include "BiquadFilter.h"
 
 #include <cmath>
+#include <cstring>
 
 BiquadFilter::BiquadFilter (int filterType, float freq, float quality, float gain)
     : frequency (freq), q (quality), gainDb (gain), type (filterType)
@@ -63,6 +64,17 @@ void BiquadFilter::processCascade (BiquadFilter& first, BiquadFilter& second, co
 
     a.store (first);
     b.store (second);
+}
+
+bool BiquadFilter::hasSameSettingAs (const BiquadFilter& o) const noexcept
+{
+    const float mine[] = { b0, b1, b2, a1, a2, frequency, q, gainDb, cachedGainMagnitude };
+    const float theirs[] = { o.b0, o.b1, o.b2, o.a1, o.a2, o.frequency, o.q, o.gainDb, o.cachedGainMagnitude };
+    const double mineD[] = { cachedFrequency, cachedK, cachedV };
+    const double theirsD[] = { o.cachedFrequency, o.cachedK, o.cachedV };
+
+    return type == o.type && frequencyRamp.hasSameState (o.frequencyRamp) && gainRamp.hasSameState (o.gainRamp)
+        && std::memcmp (mine, theirs, sizeof (mine)) == 0 && std::memcmp (mineD, theirsD, sizeof (mineD)) == 0;
 }
 
 void BiquadFilter::updateCoefficients()

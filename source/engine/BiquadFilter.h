@@ -24,6 +24,22 @@ public:
         its last tan or pow term instead of a second evaluation of the same value. */
     void step (const BiquadFilter* kPeer = nullptr, const BiquadFilter* vPeer = nullptr);
 
+    /** True when everything but the signal state is the same bit for bit: two such filters step
+        to the same coefficients. */
+    bool hasSameSettingAs (const BiquadFilter& other) const noexcept;
+    /** Takes everything but the signal state from other. */
+    void takeSettingFrom (const BiquadFilter& other) noexcept
+    {
+        const float s1 = z1, s2 = z2;
+        *this = other;
+        z1 = s1;
+        z2 = s2;
+    }
+
+    static constexpr int numCoefficients = 5;
+    void saveCoefficients (float* c) const noexcept { c[0] = b0; c[1] = b1; c[2] = b2; c[3] = a1; c[4] = a2; }
+    void loadCoefficients (const float* c) noexcept { b0 = c[0]; b1 = c[1]; b2 = c[2]; a1 = c[3]; a2 = c[4]; }
+
     float processSample (float x) noexcept
     {
         const float y = b0 * x + z1;

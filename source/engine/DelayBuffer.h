@@ -12,6 +12,8 @@ public:
     explicit DelayBuffer (int lengthInSamples);
 
     void processComb (const float* in, float* out, int n);
+    /** The comb with a feedback gain given per sample; the gain ramp is left alone. */
+    void processComb (const float* in, float* out, int n, const float* gains);
     void processAllpass (const float* in, float* out, int n);
 
     int getLength() const noexcept { return length; }

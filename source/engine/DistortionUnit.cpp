@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -19,7 +20,8 @@ DistortionUnit::DistortionUnit (int rate, int maxBlockSize)
       dcCoefficient ((float) (1.0 - dcBlockerHz / rate)),
       preShelf (BiquadFilter::lowShelf, (float) (shelfHz / rate), shelfQ, -shelfDb),
       postShelf (BiquadFilter::lowShelf, (float) (shelfHz / rate), shelfQ, shelfDb),
-      shelved ((size_t) getCapacity(), 0.0f)
+      shelved ((size_t) getCapacity(), 0.0f),
+      track ((size_t) getCapacity())
 {
     driveRamp.reset (rate, rampSeconds);
     colorRamp.reset (rate, rampSeconds);
@@ -68,9 +70,42 @@ void DistortionUnit::colorStep (float c)
     asymmetry = 0.75f * c;
 }
 
-void DistortionUnit::process (const float* in, float* out, int n)
+bool DistortionUnit::ShaperSetting::isSameAs (const ShaperSetting& o) const noexcept
 {
-    runMono (in, out, n, [this] (float* x, int len)
+    const float mine[] = { positiveDrive, negativeDrive, positiveScale, negativeScale,
+                           colorTrim, driveTrim, asymmetry, driveDb, wet };
+    const float theirs[] = { o.positiveDrive, o.negativeDrive, o.positiveScale, o.negativeScale,
+                             o.colorTrim, o.driveTrim, o.asymmetry, o.driveDb, o.wet };
+    return driveRamp.hasSameState (o.driveRamp) && colorRamp.hasSameState (o.colorRamp)
+        && std::memcmp (mine, theirs, sizeof (mine)) == 0;
+}
+
+DistortionUnit::ShaperSetting DistortionUnit::getShaperSetting() const noexcept
+{
+    return { driveRamp, colorRamp, positiveDrive, negativeDrive, positiveScale, negativeScale,
+             colorTrim, driveTrim, asymmetry, driveDb, wet };
+}
+
+void DistortionUnit::setShaperSetting (const ShaperSetting& s) noexcept
+{
+    driveRamp = s.driveRamp;
+    colorRamp = s.colorRamp;
+    positiveDrive = s.positiveDrive;
+    negativeDrive = s.negativeDrive;
+    positiveScale = s.positiveScale;
+    negativeScale = s.negativeScale;
+    colorTrim = s.colorTrim;
+    driveTrim = s.driveTrim;
+    asymmetry = s.asymmetry;
+    driveDb = s.driveDb;
+    wet = s.wet;
+}
+
+void DistortionUnit::process (const float* in, float* out, int n, const DistortionUnit* leader)
+{
+    trackLength = -1;
+
+    runMono (in, out, n, [this, leader] (float* x, int len)
     {
         if (preShelf.isRamping() || postShelf.isRamping())
         {
@@ -88,36 +123,64 @@ void DistortionUnit::process (const float* in, float* out, int n)
         const float r = dcCoefficient;
         int i = 0;
 
-        while (i < len)
+        if (driveRamp.isRamping() || colorRamp.isRamping())
         {
-            if (driveRamp.isRamping() || colorRamp.isRamping())
+            const ShaperSetting now = getShaperSetting();
+
+            if (leader != nullptr && leader->trackLength >= 0 && leader->trackBlock == len
+                && now.isSameAs (leader->trackStart))
             {
-                const float v = pre.processSample (x[i]);
-                x[i] = post.processSample (shapeMoving (v));
-            }
-            else
-            {
-                // Until a ramp moves again the shaper's gains stand still.
-                const float pd = positiveDrive, nd = negativeDrive, ps = positiveScale, ns = negativeScale, w = wet;
-                for (; i < len; ++i)
+                // The leader's ramps moved from this very state: its shaper frames are ours.
+                const ShaperFrame* frames = leader->track.data();
+                for (; i < leader->trackLength; ++i)
                 {
+                    const ShaperFrame& f = frames[i];
                     const float v = pre.processSample (x[i]);
-                    const float y = v > 0.0f ? std::tanh (pd * v) * ps : std::tanh (nd * v) * ns;
-                    const float u = post.processSample ((y - v) * w + v);
+                    const float y = v > 0.0f ? std::tanh (f.positiveDrive * v) * f.positiveScale
+                                             : std::tanh (f.negativeDrive * v) * f.negativeScale;
+                    const float u = post.processSample ((y - v) * f.wet + v);
                     const float d = r * out1 + (u - in1);
                     in1 = u;
                     out1 = d;
                     x[i] = d;
                 }
-                break;
-            }
 
-            const float u = x[i];
+                // ... and so is where they ended.
+                setShaperSetting (leader->trackEnd);
+            }
+            else
+            {
+                trackStart = now;
+                trackBlock = len;
+                ShaperFrame* frames = track.data();
+
+                for (; i < len && (driveRamp.isRamping() || colorRamp.isRamping()); ++i)
+                {
+                    const float v = pre.processSample (x[i]);
+                    const float u = post.processSample (shapeMoving (v));
+                    frames[i] = { positiveDrive, negativeDrive, positiveScale, negativeScale, wet };
+                    const float d = r * out1 + (u - in1);
+                    in1 = u;
+                    out1 = d;
+                    x[i] = d;
+                }
+
+                trackLength = i;
+                trackEnd = getShaperSetting();
+            }
+        }
+
+        // Until a ramp moves again the shaper's gains stand still.
+        const float pd = positiveDrive, nd = negativeDrive, ps = positiveScale, ns = negativeScale, w = wet;
+        for (; i < len; ++i)
+        {
+            const float v = pre.processSample (x[i]);
+            const float y = v > 0.0f ? std::tanh (pd * v) * ps : std::tanh (nd * v) * ns;
+            const float u = post.processSample ((y - v) * w + v);
             const float d = r * out1 + (u - in1);
             in1 = u;
             out1 = d;
             x[i] = d;
-            ++i;
         }
 
         pre.store (preShelf);

@@ -19,7 +19,13 @@ public:
     /** c = Distortion Color raised to 1.2, 0..1. */
     void setColor (float color);
 
-    void process (const float* in, float* out, int n);
+    void process (const float* in, float* out, int n) { process (in, out, n, nullptr); }
+
+    /** The same, for the right channel of a pair: while this unit's drive and colour move exactly
+        as leader's did in its call just before (same block length, same ramp and shaper state),
+        the shaper values leader worked out are taken over instead of being worked out again.
+        Otherwise, or with no leader, this unit works them out itself. */
+    void process (const float* in, float* out, int n, const DistortionUnit* leader);
 
     /** Recomputes the shaper's input and output gains from drive, asymmetry and trims. */
     void updateShaper();
@@ -29,6 +35,25 @@ public:
     float getNegativeScale() const noexcept { return negativeScale; }
 
 private:
+    // The ramps and everything the shaper derives from them.
+    struct ShaperSetting
+    {
+        LinearSmoother<float> driveRamp, colorRamp;
+        float positiveDrive, negativeDrive, positiveScale, negativeScale;
+        float colorTrim, driveTrim, asymmetry, driveDb, wet;
+
+        bool isSameAs (const ShaperSetting& other) const noexcept;
+    };
+
+    // The shaper's gains on one sample while a ramp moves.
+    struct ShaperFrame
+    {
+        float positiveDrive, negativeDrive, positiveScale, negativeScale, wet;
+    };
+
+    ShaperSetting getShaperSetting() const noexcept;
+    void setShaperSetting (const ShaperSetting& s) noexcept;
+
     void driveStep (float d);
     void colorStep (float c);
     /** Steps the ramps and shapes one pre-shelved sample. */
@@ -44,4 +69,11 @@ private:
     BiquadFilter preShelf, postShelf;
     LinearSmoother<float> driveRamp, colorRamp;
     std::vector<float> shelved;
+
+    // What the last call worked out while a ramp moved: the shaper frames of its first
+    // trackLength samples (-1: none kept), the block length and the settings it started from and
+    // ended with.
+    std::vector<ShaperFrame> track;
+    int trackLength = -1, trackBlock = 0;
+    ShaperSetting trackStart {}, trackEnd {};
 };

@@ -101,24 +101,24 @@ void EffectEngine::runModule (int moduleId, float* outL, float* outR, int n)
 
         case distortionId:
             distortionL.process (outL, outL, n);
-            if (stereo) distortionR.process (outR, outR, n);
+            if (stereo) distortionR.process (outR, outR, n, &distortionL);
             break;
 
         case reverbId:
             reverbL.process (outL, outL, n);
-            if (stereo) reverbR.process (outR, outR, n);
+            if (stereo) reverbR.process (outR, outR, n, &reverbL);
             break;
 
         case tiltId:
             tiltL.process (outL, outL, n);
-            if (stereo) tiltR.process (outR, outR, n);
+            if (stereo) tiltR.process (outR, outR, n, &tiltL);
             break;
 
         case vinylId:
             vinylL.process (outL, outL, n);
             if (stereo)
             {
-                vinylR.process (outR, outR, n);
+                vinylR.process (outR, outR, n, &vinylL);
                 if (moduleEnabled[vinylId])
                     applyWidth (outL, outR, n);
             }

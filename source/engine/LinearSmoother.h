@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstring>
 
 template <typename Value>
 class LinearSmoother
@@ -54,6 +55,14 @@ public:
         countdown = -1;
     }
 
+    /** True when both hold the same values bit for bit, so that they step to the same values. */
+    bool hasSameState (const LinearSmoother& other) const noexcept
+    {
+        return sameBits (sampleRate, other.sampleRate) && sameBits (current, other.current)
+            && sameBits (target, other.target) && sameBits (step, other.step)
+            && countdown == other.countdown && steps == other.steps;
+    }
+
     bool isRamping() const noexcept     { return countdown > 0; }
     Value getTarget() const noexcept    { return target; }
     Value getCurrent() const noexcept   { return current; }
@@ -62,6 +71,9 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
 
 private:
+    template <typename T>
+    static bool sameBits (T a, T b) noexcept { return std::memcmp (&a, &b, sizeof (T)) == 0; }
+
     double sampleRate = 44100.0;
     Value current = (Value) 0.01;
     Value target = (Value) 0.01;

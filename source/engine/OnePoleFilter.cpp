@@ -1,6 +1,7 @@
 #include "OnePoleFilter.h"
 
 #include <cmath>
+#include <cstring>
 
 void OnePoleFilter::process (const float* in, float* out, int n)
 {
@@ -26,4 +27,49 @@ void OnePoleFilter::process (const float* in, float* out, int n)
         out[i] = zz;
     }
     z = zz;
+}
+
+int OnePoleFilter::processKeeping (const float* in, float* out, int n, float* poles)
+{
+    constexpr double twoPi = 6.28318530717958647692;
+
+    int i = 0;
+    for (; i < n && cutoffRamp.isRamping(); ++i)
+    {
+        const float fc = cutoffRamp.next();
+        c = (float) std::exp (-twoPi * (double) fc);
+        b = 1.0f - c;
+        poles[i] = c;
+
+        z = b * in[i] + c * z;
+        out[i] = z;
+    }
+
+    const int kept = i;
+    process (in + i, out + i, n - i);
+    return kept;
+}
+
+void OnePoleFilter::processTaking (const float* in, float* out, int n, const float* poles, int count,
+                                   const OnePoleFilter& other)
+{
+    float zz = z;
+    for (int i = 0; i < count; ++i)
+    {
+        const float cc = poles[i];
+        zz = (1.0f - cc) * in[i] + cc * zz;
+        out[i] = zz;
+    }
+    z = zz;
+
+    cutoffRamp = other.cutoffRamp;
+    c = other.c;
+    b = other.b;
+    process (in + count, out + count, n - count);
+}
+
+bool OnePoleFilter::hasSameSettingAs (const OnePoleFilter& other) const noexcept
+{
+    const float mine[] = { c, b }, theirs[] = { other.c, other.b };
+    return cutoffRamp.hasSameState (other.cutoffRamp) && std::memcmp (mine, theirs, sizeof (mine)) == 0;
 }

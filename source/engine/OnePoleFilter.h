@@ -8,6 +8,17 @@ class OnePoleFilter
 public:
     void process (const float* in, float* out, int n);
 
+    /** process(), keeping the pole c of each sample on which the cutoff moves (they come first
+        in the block); returns how many it kept. */
+    int processKeeping (const float* in, float* out, int n, float* poles);
+    /** process() for a filter whose cutoff and poles are bit for bit those another filter had
+        when it kept count poles over a block this long: takes those poles over, then the
+        other's cutoff and poles as they ended. */
+    void processTaking (const float* in, float* out, int n, const float* poles, int count, const OnePoleFilter& other);
+
+    /** The same cutoff ramp and poles bit for bit (the signal state may differ). */
+    bool hasSameSettingAs (const OnePoleFilter& other) const noexcept;
+
     // Normalised cutoff; keeps its constructed state (0.01, 441 steps).
     LinearSmoother<float> cutoffRamp;
 

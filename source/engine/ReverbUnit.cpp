@@ -1,5 +1,6 @@
 #include "ReverbUnit.h"
 
+#include "Float4.h"
 #include "Interpolation.h"
 
 #include <algorithm>
@@ -35,6 +36,8 @@ ReverbUnit::ReverbUnit (int rate, int maxBlockSize)
         b.assign ((size_t) getCapacity(), 0.0f);
     combSum.assign ((size_t) getCapacity(), 0.0f);
     chain.assign ((size_t) getCapacity(), 0.0f);
+    colorTrack.assign ((size_t) getCapacity(), 0.0f);
+    combGains.assign ((size_t) getCapacity(), 0.0f);
 
     amountRamp.reset (rate, rampSeconds);
 }
@@ -66,9 +69,30 @@ void ReverbUnit::setColor (float color)
     colorFilter.cutoffRamp.setTarget (hz / (float) sampleRate);
 }
 
-void ReverbUnit::process (const float* in, float* out, int n)
+void ReverbUnit::addCombs (const float* c0, const float* c1, const float* c2, const float* c3,
+                           float* sum, int n, bool accumulate) noexcept
 {
-    runMono (in, out, n, [this] (float* x, int len)
+    int i = 0;
+   #if GRAINFOLD_HAS_FLOAT4
+    const Float4 eighth = splat4 (0.125f);
+    for (; i + 4 <= n; i += 4)
+    {
+        const Float4 s = (load4 (c1 + i) + load4 (c0 + i) + load4 (c2 + i) + load4 (c3 + i)) * eighth;
+        store4 (sum + i, accumulate ? load4 (sum + i) + s : s);
+    }
+   #endif
+    for (; i < n; ++i)
+    {
+        const float s = (c1[i] + c0[i] + c2[i] + c3[i]) * 0.125f;
+        sum[i] = accumulate ? sum[i] + s : s;
+    }
+}
+
+void ReverbUnit::process (const float* in, float* out, int n, const ReverbUnit* leader)
+{
+    colorTrackLength = -1;
+
+    runMono (in, out, n, [this, leader] (float* x, int len)
     {
         float* c0 = combOut[0].data();
         float* c1 = combOut[1].data();
@@ -77,29 +101,86 @@ void ReverbUnit::process (const float* in, float* out, int n)
         float* sum = combSum.data();
         float* y = chain.data();
 
+        // The combs' gains move together (the size sets them all): while their ramps are alike,
+        // one ramp's values serve all eight.
+        const float* gains = nullptr;
+        if (combs[0].gainRamp.isRamping())
+        {
+            bool alike = true;
+            for (int k = 1; k < numCombs && alike; ++k)
+                alike = combs[(size_t) k].gainRamp.hasSameState (combs[0].gainRamp);
+
+            if (alike)
+            {
+                float* g = combGains.data();
+                for (int i = 0; i < len; ++i)
+                    g[i] = combs[0].gainRamp.next();
+                for (int k = 1; k < numCombs; ++k)
+                    combs[(size_t) k].gainRamp = combs[0].gainRamp;
+                gains = g;
+            }
+        }
+
+        auto comb = [x, len, gains] (DelayBuffer& line, float* out)
+        {
+            if (gains != nullptr)
+                line.processComb (x, out, len, gains);
+            else
+                line.processComb (x, out, len);
+        };
+
         // The two groups sum in this order so that the result is reproducible bit for bit.
-        combs[0].processComb (x, c0, len);
-        combs[1].processComb (x, c1, len);
-        combs[2].processComb (x, c2, len);
-        combs[3].processComb (x, c3, len);
-        for (int i = 0; i < len; ++i)
-            sum[i] = (c1[i] + c0[i] + c2[i] + c3[i]) * 0.125f;
+        comb (combs[0], c0);
+        comb (combs[1], c1);
+        comb (combs[2], c2);
+        comb (combs[3], c3);
+        addCombs (c0, c1, c2, c3, sum, len, false);
 
-        combs[4].processComb (x, c0, len);
-        combs[5].processComb (x, c1, len);
-        combs[6].processComb (x, c2, len);
-        combs[7].processComb (x, c3, len);
-        for (int i = 0; i < len; ++i)
-            sum[i] += (c1[i] + c0[i] + c2[i] + c3[i]) * 0.125f;
+        comb (combs[4], c0);
+        comb (combs[5], c1);
+        comb (combs[6], c2);
+        comb (combs[7], c3);
+        addCombs (c0, c1, c2, c3, sum, len, true);
 
+        static_assert (numAllpasses == 4, "the chain below names each allpass");
+        // Between two buffers, never in place, so that each allpass can work on several samples
+        // at a time.
         allpasses[0].processAllpass (sum, y, len);
-        for (int k = 1; k < numAllpasses; ++k)
-            allpasses[(size_t) k].processAllpass (y, y, len);
+        allpasses[1].processAllpass (y, sum, len);
+        allpasses[2].processAllpass (sum, y, len);
+        allpasses[3].processAllpass (y, sum, len);
+        y = sum;
 
-        colorFilter.process (y, y, len);
+        if (! colorFilter.cutoffRamp.isRamping())
+        {
+            colorFilter.process (y, y, len);
+        }
+        else if (leader != nullptr && leader->colorTrackLength >= 0 && leader->colorTrackBlock == len
+                 && colorFilter.hasSameSettingAs (leader->colorTrackStart))
+        {
+            colorFilter.processTaking (y, y, len, leader->colorTrack.data(), leader->colorTrackLength,
+                                       leader->colorTrackEnd);
+        }
+        else
+        {
+            colorTrackStart = colorFilter;
+            colorTrackBlock = len;
+            colorTrackLength = colorFilter.processKeeping (y, y, len, colorTrack.data());
+            colorTrackEnd = colorFilter;
+        }
         highPass.process (y, y, len);
 
-        for (int i = 0; i < len; ++i)
+        int i = 0;
+        for (; i < len && amountRamp.isRamping(); ++i)
             x[i] = amountRamp.next() * y[i] + x[i];
+
+        const float a = amountRamp.getTarget();
+       #if GRAINFOLD_HAS_FLOAT4
+        const Float4 a4 = splat4 (a);
+        for (; i + 4 <= len; i += 4)
+            store4 (x + i, a4 * load4 (y + i) + load4 (x + i));
+       #endif
+        for (; i < len; ++i)
+            x[i] = a * y[i] + x[i];
     });
 }

@@ -23,7 +23,12 @@ public:
     /** Reverb Color, 0..1: colour low-pass 1 kHz .. 10 kHz. */
     void setColor (float color);
 
-    void process (const float* in, float* out, int n);
+    void process (const float* in, float* out, int n) { process (in, out, n, nullptr); }
+
+    /** The same, for the right channel of a pair: while this unit's colour filter moves exactly
+        as leader's did in its call just before (same block length, same setting), the poles
+        leader worked out are taken over instead of being worked out again. */
+    void process (const float* in, float* out, int n, const ReverbUnit* leader);
 
     static constexpr int numCombs = 8, numAllpasses = 4;
     static constexpr double combSeconds[numCombs] = { 0.02531, 0.02694, 0.02896, 0.03075,
@@ -35,11 +40,21 @@ public:
     const OnePoleFilter& getColorFilter() const      { return colorFilter; }
 
 private:
+    /** The four comb outputs summed in a fixed order and scaled by 1/8, into or onto sum. */
+    static void addCombs (const float* c0, const float* c1, const float* c2, const float* c3,
+                          float* sum, int n, bool accumulate) noexcept;
+
     int sampleRate;
     std::vector<DelayBuffer> combs, allpasses;
     OnePoleFilter colorFilter;
     OnePoleHighPass highPass;
     LinearSmoother<float> amountRamp;
     std::array<std::vector<float>, 4> combOut;
-    std::vector<float> combSum, chain;
+    std::vector<float> combSum, chain, combGains;
+
+    // The colour filter's poles of the last call while its cutoff moved (-1: none kept), the
+    // block length and the filter it started from and ended with.
+    std::vector<float> colorTrack;
+    int colorTrackLength = -1, colorTrackBlock = 0;
+    OnePoleFilter colorTrackStart, colorTrackEnd;
 };

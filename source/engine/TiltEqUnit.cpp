@@ -13,7 +13,9 @@ TiltEqUnit::TiltEqUnit (int rate, int maxBlockSize)
     : UnitFrame (rate, maxBlockSize),
       sampleRate (rate),
       lowShelf (BiquadFilter::lowShelf, initialCornerHz / (float) rate, shelfQ, 0.0f),
-      highShelf (BiquadFilter::highShelf, initialCornerHz / (float) rate, shelfQ, 0.0f)
+      highShelf (BiquadFilter::highShelf, initialCornerHz / (float) rate, shelfQ, 0.0f),
+      track ((size_t) (2 * BiquadFilter::numCoefficients * getCapacity()), 0.0f),
+      trackLow (lowShelf), trackHigh (highShelf), trackLowEnd (lowShelf), trackHighEnd (highShelf)
 {
 }
 
@@ -37,10 +39,54 @@ void TiltEqUnit::setCutoff (float hertz)
     highShelf.frequencyRamp.setTarget (f);
 }
 
-void TiltEqUnit::process (const float* in, float* out, int n)
+void TiltEqUnit::process (const float* in, float* out, int n, const TiltEqUnit* leader)
 {
-    runMono (in, out, n, [this] (float* x, int count)
+    trackLength = -1;
+
+    runMono (in, out, n, [this, leader] (float* x, int count)
     {
-        BiquadFilter::processCascade (lowShelf, highShelf, x, x, count);
+        constexpr int stride = 2 * BiquadFilter::numCoefficients;
+        int i = 0;
+
+        if (lowShelf.isRamping() || highShelf.isRamping())
+        {
+            if (leader != nullptr && leader->trackLength >= 0 && leader->trackBlock == count
+                && lowShelf.hasSameSettingAs (leader->trackLow) && highShelf.hasSameSettingAs (leader->trackHigh))
+            {
+                // The leader's shelves moved from this very setting: its coefficients are ours,
+                // and so is where its ramps ended.
+                const float* c = leader->track.data();
+                for (; i < leader->trackLength; ++i, c += stride)
+                {
+                    lowShelf.loadCoefficients (c);
+                    highShelf.loadCoefficients (c + BiquadFilter::numCoefficients);
+                    x[i] = highShelf.processSample (lowShelf.processSample (x[i]));
+                }
+
+                lowShelf.takeSettingFrom (leader->trackLowEnd);
+                highShelf.takeSettingFrom (leader->trackHighEnd);
+            }
+            else
+            {
+                // As the cascade does it, keeping each sample's coefficients.
+                trackLow = lowShelf;
+                trackHigh = highShelf;
+                trackBlock = count;
+                float* c = track.data();
+                for (; i < count && (lowShelf.isRamping() || highShelf.isRamping()); ++i, c += stride)
+                {
+                    lowShelf.step();
+                    highShelf.step (&lowShelf, &lowShelf);
+                    lowShelf.saveCoefficients (c);
+                    highShelf.saveCoefficients (c + BiquadFilter::numCoefficients);
+                    x[i] = highShelf.processSample (lowShelf.processSample (x[i]));
+                }
+                trackLength = i;
+                trackLowEnd = lowShelf;
+                trackHighEnd = highShelf;
+            }
+        }
+
+        BiquadFilter::processCascade (lowShelf, highShelf, x + i, x + i, count - i);
     });
 }

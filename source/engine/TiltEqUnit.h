@@ -5,6 +5,8 @@
 #include "BiquadFilter.h"
 #include "UnitFrame.h"
 
+#include <vector>
+
 class TiltEqUnit : public UnitFrame
 {
 public:
@@ -15,7 +17,12 @@ public:
     /** Hz, clamped to 100..10000. NaN is ignored. */
     void setCutoff (float hertz);
 
-    void process (const float* in, float* out, int n);
+    void process (const float* in, float* out, int n) { process (in, out, n, nullptr); }
+
+    /** The same, for the right channel of a pair: while this unit's shelves move exactly as
+        leader's did in its call just before (same block length, same setting), the coefficients
+        leader worked out are taken over instead of being worked out again. */
+    void process (const float* in, float* out, int n, const TiltEqUnit* leader);
 
     const BiquadFilter& getLowShelf() const noexcept  { return lowShelf; }
     const BiquadFilter& getHighShelf() const noexcept { return highShelf; }
@@ -26,4 +33,11 @@ public:
 private:
     int sampleRate;
     BiquadFilter lowShelf, highShelf;
+
+    // What the last call worked out while a shelf moved: both shelves' coefficients for its first
+    // trackLength samples (-1: none kept), the block length and the shelves it started from and
+    // ended with.
+    std::vector<float> track;
+    int trackLength = -1, trackBlock = 0;
+    BiquadFilter trackLow, trackHigh, trackLowEnd, trackHighEnd;
 };

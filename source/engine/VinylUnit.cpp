@@ -38,6 +38,10 @@ VinylUnit::VinylUnit (int rate, int maxBlockSize)
     flutterDelay.setRate (1.0f);
     flutterDelay.prepare (rate);
     flutterGain.prepare (rate);
+
+    track.assign ((size_t) (numAgeFilters * BiquadFilter::numCoefficients * getCapacity()), 0.0f);
+    trackStart = { ageLowPass, ageHighPass, agePeakLow, agePeakHigh };
+    trackEnd = trackStart;
 }
 
 void VinylUnit::setDust (float level)
@@ -82,28 +86,64 @@ float VinylUnit::dustSample (float c1, float c2, float c3, float r) noexcept
     return std::clamp (((c1 * 0.2f + c2) + c3 * 0.02f + r * 0.03f) * dustDrive, -dustLimit, dustLimit);
 }
 
-void VinylUnit::applyRecordAge (float* x, int n)
+void VinylUnit::applyRecordAge (float* x, int n, const VinylUnit* leader)
 {
     const bool ramping = ageLowPass.frequencyRamp.isRamping() || ageHighPass.frequencyRamp.isRamping()
                       || agePeakLow.frequencyRamp.isRamping() || agePeakLow.gainRamp.isRamping()
                       || agePeakHigh.frequencyRamp.isRamping() || agePeakHigh.gainRamp.isRamping();
 
+    BiquadFilter* const filters[numAgeFilters] = { &ageLowPass, &ageHighPass, &agePeakLow, &agePeakHigh };
+    constexpr int stride = numAgeFilters * BiquadFilter::numCoefficients;
     int i = 0;
 
     if (ramping)
     {
-        // Per sample while any ramp moves. The high-pass and the low peak share a frequency, the
-        // low-pass and the high peak another, and the peaks their gain: each tan and pow once.
-        for (; i < n; ++i)
-        {
-            if (! (ageLowPass.isRamping() || ageHighPass.isRamping() || agePeakLow.isRamping() || agePeakHigh.isRamping()))
-                break;
+        bool same = leader != nullptr && leader->trackLength >= 0 && leader->trackBlock == n;
+        for (int k = 0; k < numAgeFilters && same; ++k)
+            same = filters[k]->hasSameSettingAs (leader->trackStart[(size_t) k]);
 
-            ageLowPass.step();
-            ageHighPass.step();
-            agePeakLow.step (&ageHighPass, nullptr);
-            agePeakHigh.step (&ageLowPass, &agePeakLow);
-            x[i] = agePeakHigh.processSample (agePeakLow.processSample (ageHighPass.processSample (ageLowPass.processSample (x[i]))));
+        if (same)
+        {
+            // The leader's filters moved from this very setting: its coefficients are ours, and
+            // so is where its ramps ended.
+            const float* c = leader->track.data();
+            for (; i < leader->trackLength; ++i, c += stride)
+            {
+                for (int k = 0; k < numAgeFilters; ++k)
+                    filters[k]->loadCoefficients (c + k * BiquadFilter::numCoefficients);
+                x[i] = agePeakHigh.processSample (agePeakLow.processSample (ageHighPass.processSample (ageLowPass.processSample (x[i]))));
+            }
+
+            for (int k = 0; k < numAgeFilters; ++k)
+                filters[k]->takeSettingFrom (leader->trackEnd[(size_t) k]);
+        }
+        else
+        {
+            for (int k = 0; k < numAgeFilters; ++k)
+                trackStart[(size_t) k] = *filters[k];
+            trackBlock = n;
+            float* c = track.data();
+
+            // Per sample while any ramp moves. The high-pass and the low peak share a frequency,
+            // the low-pass and the high peak another, and the peaks their gain: each tan and pow
+            // once.
+            for (; i < n; ++i, c += stride)
+            {
+                if (! (ageLowPass.isRamping() || ageHighPass.isRamping() || agePeakLow.isRamping() || agePeakHigh.isRamping()))
+                    break;
+
+                ageLowPass.step();
+                ageHighPass.step();
+                agePeakLow.step (&ageHighPass, nullptr);
+                agePeakHigh.step (&ageLowPass, &agePeakLow);
+                for (int k = 0; k < numAgeFilters; ++k)
+                    filters[k]->saveCoefficients (c + k * BiquadFilter::numCoefficients);
+                x[i] = agePeakHigh.processSample (agePeakLow.processSample (ageHighPass.processSample (ageLowPass.processSample (x[i]))));
+            }
+
+            trackLength = i;
+            for (int k = 0; k < numAgeFilters; ++k)
+                trackEnd[(size_t) k] = *filters[k];
         }
     }
 
@@ -118,9 +158,11 @@ void VinylUnit::applyRecordAge (float* x, int n)
     ph.store (agePeakHigh);
 }
 
-void VinylUnit::process (const float* in, float* out, int n)
+void VinylUnit::process (const float* in, float* out, int n, const VinylUnit* leader)
 {
-    runMono (in, out, n, [this] (float* x, int count)
+    trackLength = -1;
+
+    runMono (in, out, n, [this, leader] (float* x, int count)
     {
         // Every source and filter runs in one pass over the block, from local copies so that
         // their states stay in registers and their recursions overlap. Each keeps its own
@@ -162,7 +204,7 @@ void VinylUnit::process (const float* in, float* out, int n)
         noise = ns;
         envelope = env;
 
-        applyRecordAge (x, count);
+        applyRecordAge (x, count, leader);
 
         for (int i = 0; i < count; ++i)
         {

@@ -14,6 +14,8 @@
 #include "RumbleSource.h"
 #include "UnitFrame.h"
 
+#include <vector>
+
 
 class VinylUnit : public UnitFrame
 {
@@ -28,8 +30,14 @@ public:
     /** 0 (new) .. 1 (old): the band narrows from 22 Hz..20 kHz to 500 Hz..5 kHz, bumps to +5 dB. */
     void setRecordAge (float age);
     void setEnvelopeFollow (bool on)    { envelopeFollow = on; }
+    bool getEnvelopeFollow() const noexcept { return envelopeFollow; }
 
-    void process (const float* in, float* out, int n);
+    void process (const float* in, float* out, int n) { process (in, out, n, nullptr); }
+
+    /** The same, for the right channel of a pair: while this unit's record-age filters move
+        exactly as leader's did in its call just before (same block length, same setting), the
+        coefficients leader worked out are taken over instead of being worked out again. */
+    void process (const float* in, float* out, int n, const VinylUnit* leader);
 
     /** The summed dust of one sample, before its level and the envelope scale it. */
     static float dustSample (float c1, float c2, float c3, float rumble) noexcept;
@@ -49,7 +57,7 @@ public:
     static constexpr float noiseScale = 0.6f;
 
 private:
-    void applyRecordAge (float* x, int n);
+    void applyRecordAge (float* x, int n, const VinylUnit* leader);
 
     int sampleRate;
     CrackleGenerator crackle1, crackle2, crackle3;
@@ -65,4 +73,12 @@ private:
     float envelope = 0.0f;
     FlutterDelay flutterDelay;
     FlutterGain flutterGain;
+
+    // What the last call worked out while a record-age filter moved: the four filters'
+    // coefficients for its first trackLength samples (-1: none kept), the block length and the
+    // filters it started from and ended with (low-pass, high-pass, low peak, high peak).
+    static constexpr int numAgeFilters = 4;
+    std::vector<float> track;
+    int trackLength = -1, trackBlock = 0;
+    std::vector<BiquadFilter> trackStart, trackEnd;
 };

@@ -26,7 +26,7 @@ TEST_F (EditorFixture, ScaleTableGivesSizesAndBack)
         EXPECT_EQ (e.getWidth(), c.width) << c.scale;
         EXPECT_EQ (e.getHeight(), c.height) << c.scale;
         EXPECT_DOUBLE_EQ (processor->windowScale, c.scale);
-        EXPECT_EQ (window().getTransform().getScaleFactor(), (float) c.scale);
+        EXPECT_EQ (window().getTransform(), juce::AffineTransform::scale ((float) c.scale));
         EXPECT_EQ (window().getWidth(), 900);
         closeEditor();
     }

@@ -184,7 +184,9 @@ TEST_F (EditorFixture, TopBarGeometryAndTitles)
     {
         EXPECT_EQ (c.c.getBounds(), c.bounds) << c.c.getTitle();
         if (c.title != nullptr)
+        {
             EXPECT_EQ (c.c.getTitle(), c.title);
+        }
         EXPECT_TRUE (c.c.isVisible()) << c.c.getTitle();
     }
 

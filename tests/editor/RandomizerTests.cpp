@@ -200,7 +200,9 @@ TEST_F (RandomizerFixture, UnlockedControlsGetValuesInTheirRangesAndTheHostHears
             changedInAll += changed ? 1 : 0;
             EXPECT_EQ (host.changes[index], changed ? 1 : 0) << index;
             if (changed)
+            {
                 EXPECT_EQ (host.lastValue[index], after[(std::size_t) index]) << index;
+            }
 
             const int gestures = changed && switchParameters.count (index) != 0 ? 1 : 0;
             EXPECT_EQ (host.begins[index], gestures) << index;

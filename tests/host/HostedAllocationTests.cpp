@@ -1,31 +1,7 @@
 // A hosted process call, JUCE's VST3 glue included, must allocate nothing.
 #include "HostedPlugin.h"
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-#include <thread>
-
-namespace
-{
-std::atomic<bool> counting { false };
-std::atomic<std::thread::id> countedThread;
-std::atomic<int> allocations { 0 };
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    if (counting.load() && std::this_thread::get_id() == countedThread.load())
-        allocations.fetch_add (1);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[] (std::size_t size) { return operator new (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#include "common/AllocationCounter.h"
 
 using namespace grainfold::test;
 
@@ -43,15 +19,12 @@ TEST (Vst3Host, HostedProcessAllocatesNothing)
         fillSignal (buffer, 0);
         plugin->processBlock (buffer, midi); // first call may set up the host side's own buffers
 
-        countedThread.store (std::this_thread::get_id());
-        allocations.store (0);
-        counting.store (true);
+        allocationcounter::CountedScope counted;
         for (int k = 0; k < 20; ++k)
         {
             fillSignal (buffer, k * 512);
             plugin->processBlock (buffer, midi);
         }
-        counting.store (false);
-        EXPECT_EQ (allocations.load(), 0) << in << " input channel(s)";
+        EXPECT_EQ (counted.count(), 0) << in << " input channel(s)";
     }
 }

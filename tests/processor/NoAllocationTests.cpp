@@ -1,37 +1,7 @@
 // processBlock must not allocate: a counting global allocator watches the audio call.
 #include "ProcessorFixture.h"
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-#include <thread>
-
-namespace
-{
-std::atomic<bool> counting { false };
-std::atomic<std::thread::id> countedThread;
-std::atomic<int> allocations { 0 };
-
-void noteAllocation()
-{
-    if (counting.load() && std::this_thread::get_id() == countedThread.load())
-        allocations.fetch_add (1);
-}
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    noteAllocation();
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[] (std::size_t size) { return operator new (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#include "common/AllocationCounter.h"
 
 using namespace grainfold::test;
 using P = FloatParameter;
@@ -46,9 +16,7 @@ TEST (NoAllocation, ProcessBlockAllocatesNothing)
         juce::MidiBuffer midi;
         buffer.clear();
 
-        countedThread.store (std::this_thread::get_id());
-        allocations.store (0);
-        counting.store (true);
+        allocationcounter::CountedScope counted;
         for (int k = 0; k < 50; ++k)
         {
             // Automation, order changes and bypass toggles between blocks, as a host sends them.
@@ -56,8 +24,7 @@ TEST (NoAllocation, ProcessBlockAllocatesNothing)
             p->setModuleOrder ({ k % 6, (k + 1) % 6, (k + 2) % 6, (k + 3) % 6, (k + 4) % 6, (k + 5) % 6 });
             p->processBlock (buffer, midi);
         }
-        counting.store (false);
 
-        EXPECT_EQ (allocations.load(), 0) << c.in << "->" << c.out;
+        EXPECT_EQ (counted.count(), 0) << c.in << "->" << c.out;
     }
 }
