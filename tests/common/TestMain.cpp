@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -32,9 +33,19 @@ struct TemporarySettingsRoot
 {
     TemporarySettingsRoot()
     {
-        rootFolder() = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getNonexistentChildFile ("grainfold-tests-", {}, false);
-        rootFolder().createDirectory();
+        // mkdtemp picks the name and creates the folder in one step. Looking for a free name and
+        // creating it afterwards lets test binaries started together (ctest -j) pick the same
+        // folder, and then one binary's reset or exit deletes the other's settings and cache.
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("grainfold-tests-XXXXXX").getFullPathName().toStdString();
+
+        if (::mkdtemp (pattern.data()) == nullptr)
+        {
+            std::fprintf (stderr, "cannot create a temporary settings root from %s\n", pattern.c_str());
+            std::exit (1);
+        }
+
+        rootFolder() = juce::File (pattern);
         ::setenv ("MORROWTONE_DOCUMENTS", rootFolder().getFullPathName().toRawUTF8(), 1);
         writeMakerSettings();
     }
