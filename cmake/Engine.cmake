@@ -5,7 +5,9 @@ file(GLOB GRAINFOLD_ENGINE_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/source
 function(grainfold_add_engine_library name)
     add_library(${name} STATIC ${GRAINFOLD_ENGINE_SOURCES})
     target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/source")
-    target_compile_options(${name} PRIVATE -Wall -Wextra)
+    # Optimised in every build type; neither flag changes a result (no fast-math, no FMA contraction
+    # on the baseline instruction set): math functions only stop setting errno.
+    target_compile_options(${name} PRIVATE -Wall -Wextra -O3 -fno-math-errno)
     target_compile_features(${name} PUBLIC cxx_std_17)
 endfunction()
 
