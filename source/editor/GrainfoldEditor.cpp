@@ -91,3 +91,6 @@ void GrainfoldEditor::timerCallback()
     processor.saveProductOptions();
     stopTimer();
 }
+
+// The processor's editor is defined here, so the processor never includes editor code.
+juce::AudioProcessorEditor* GrainfoldProcessor::createEditor() { return new GrainfoldEditor (*this); }

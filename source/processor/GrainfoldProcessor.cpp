@@ -1,7 +1,5 @@
 #include "GrainfoldProcessor.h"
 
-#include "editor/GrainfoldEditor.h"
-
 #include "Scrambled.h"
 
 #include "notifications/PluginNotifications.h"
@@ -48,8 +46,6 @@ GrainfoldProcessor::~GrainfoldProcessor()
     notifications.reset();
     engine.reset();
 }
-
-juce::AudioProcessorEditor* GrainfoldProcessor::createEditor() { return new GrainfoldEditor (*this); }
 
 // -- parameters and module order -----------------------------------------------------------------
 
