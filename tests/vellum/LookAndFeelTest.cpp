@@ -87,7 +87,7 @@ TEST (VellumLookAndFeel, FontsAndMetrics)
     name.setFont (juce::Font (10.0f, juce::Font::italic));
     const auto nameFont = lf.getLabelFont (name);
     EXPECT_FLOAT_EQ (nameFont.getHeight(), 27.0f);
-    EXPECT_EQ (nameFont.getTypeface(), bold.get());
+    EXPECT_EQ (nameFont.getTypefacePtr().get(), bold.get());
 
     juce::Label other ("other", "x");
     other.setFont (juce::Font (18.0f, juce::Font::bold));
@@ -96,7 +96,7 @@ TEST (VellumLookAndFeel, FontsAndMetrics)
     EXPECT_NEAR (otherFont.getHeightInPoints(), juce::Font (18.0f, juce::Font::bold).getHeightInPoints(), 0.01f);
 
     EXPECT_FLOAT_EQ (lf.getPopupMenuFont().getHeight(), 16.0f);
-    EXPECT_EQ (lf.getPopupMenuFont().getTypeface(), regular.get());
+    EXPECT_EQ (lf.getPopupMenuFont().getTypefacePtr().get(), regular.get());
     EXPECT_EQ (lf.getDefaultMenuBarHeight(), 24);
     EXPECT_EQ (lf.getPopupMenuBorderSize(), 2);
 

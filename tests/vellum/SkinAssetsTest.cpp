@@ -68,7 +68,9 @@ TEST (SkinAssets, EveryPngDecodesAtItsSize)
         EXPECT_EQ (image.getWidth(), row.w) << row.name;
         EXPECT_EQ (image.getHeight(), row.h) << row.name;
         if (! row.opaque)
+        {
             EXPECT_TRUE (image.hasAlphaChannel()) << row.name;
+        }
     }
 }
 
