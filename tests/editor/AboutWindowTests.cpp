@@ -1,7 +1,6 @@
 // The About box: layout, the version line, what closes it, and the series of the logo bubble.
 #include "EditorFixture.h"
-
-#include <dlfcn.h>
+#include "common/DisplaySupport.h"
 
 using editortest::EditorFixture;
 using editortest::mouseEvent;
@@ -11,25 +10,7 @@ namespace
 {
 constexpr int fadedInMs = 120; // past the 35 ms fade-in
 
-/** Whether windows can go on screen here. JUCE installs its forgiving X error handler only in
-    stand-alone apps, and a bare Xvfb without a window manager lacks atoms JUCE sets on its
-    windows, so one like it is installed. */
-bool canShowWindows()
-{
-    static const bool available = []
-    {
-        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-            return false;
-
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
-            if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-                set ([] (void*, void*) { return 0; });
-        return true;
-    }();
-    return available;
-}
+using testdisplay::canShowWindows;
 
 struct AboutFixture : public EditorFixture
 {

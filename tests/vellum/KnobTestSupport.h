@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#include <dlfcn.h>
+#include "common/DisplaySupport.h"
 
 namespace juce
 {
@@ -137,25 +137,7 @@ int runUntil (Predicate done, int limitMs = 3000)
     return (int) (juce::Time::getMillisecondCounter() - start);
 }
 
-/** Whether popup menus can open here (they need a display: the tests run under Xvfb).
-    JUCE installs its forgiving X error handler only in stand-alone apps, and a bare Xvfb without
-    a window manager lacks atoms JUCE sets on its windows, so the tests install one like it. */
-inline bool canShowMenus()
-{
-    static const bool available = []
-    {
-        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-            return false;
-
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
-            if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-                set ([] (void*, void*) { return 0; });
-        return true;
-    }();
-    return available;
-}
+inline bool canShowMenus() { return testdisplay::canShowWindows(); }
 
 /** Closes any menu a test opened and lets it go away. Returns whether one was open. */
 inline bool dismissMenus()
