@@ -215,3 +215,44 @@ TEST (AudioPath, HostAnswers)
     EXPECT_EQ (p.getBypassParameter(), nullptr);
     EXPECT_TRUE (p.getProgramName (0).isEmpty());
 }
+
+TEST (AudioPath, FullBypassFreezesTheEngineUntilReleased)
+{
+    auto p = makeProcessor (44100.0, 256);
+    allModulesOff (*p);
+    setParam (*p, P::reverbBypass, 1.0f);
+    setParam (*p, P::reverbAmount, 1.0f);
+    setParam (*p, P::reverbSize, 1.0f);
+    render (*p, 44100, 256, 0.0f);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    auto runSilence = [&] (int blocks)
+    {
+        float peak = 0.0f;
+        for (int k = 0; k < blocks; ++k)
+        {
+            buffer.clear();
+            p->processBlock (buffer, midi);
+            peak = juce::jmax (peak, buffer.getMagnitude (0, 0, 256));
+        }
+        return peak;
+    };
+
+    buffer.clear();
+    buffer.setSample (0, 0, 1.0f);
+    buffer.setSample (1, 0, 1.0f);
+    p->processBlock (buffer, midi);
+    runSilence (15);
+    const float ringing = runSilence (5);
+    EXPECT_GT (ringing, 0.0f) << "the reverb rings";
+
+    setParam (*p, P::masterBypass, 0.0f);
+    runSilence (10);
+    ASSERT_TRUE (p->isFullyBypassed());
+    EXPECT_EQ (runSilence (200), 0.0f) << "fully bypassed: silence in, silence out";
+
+    setParam (*p, P::masterBypass, 1.0f);
+    // A second of reverb decay would leave far less than this: the tail resumes where it stopped.
+    EXPECT_GT (runSilence (10), 0.3f * ringing) << "released: the frozen tail resumes";
+}
