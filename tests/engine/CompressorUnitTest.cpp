@@ -15,28 +15,10 @@ namespace
     constexpr int block = 512;
 
     // Enabled, parameters set, then 0.2 s of silence: the fade and both ramps are over.
-    struct SettledCompressor
+    struct SettledCompressor : SettledUnit<CompressorUnit>
     {
         SettledCompressor (float amount, float envelope, int sampleRate = rate)
-            : unit (sampleRate, block), sampleRate (sampleRate)
-        {
-            unit.setEnabled (true);
-            unit.setAmount (amount);
-            unit.setEnvelope (envelope);
-            std::vector<float> silence (block, 0.0f);
-            for (int done = 0; done < sampleRate / 5; done += block)
-                unit.processMono (silence.data(), silence.data(), block);
-        }
-
-        std::vector<float> render (std::vector<float> x)
-        {
-            for (size_t start = 0; start < x.size(); start += block)
-                unit.processMono (x.data() + start, x.data() + start, (int) std::min<size_t> (block, x.size() - start));
-            return x;
-        }
-
-        CompressorUnit unit;
-        int sampleRate;
+            : SettledUnit (sampleRate, block, [=] (CompressorUnit& u) { u.setAmount (amount); u.setEnvelope (envelope); }) {}
     };
 
     /** Gain the compressor applies to a steady 1 kHz sine, measured over its last 0.25 s. */

@@ -14,27 +14,10 @@ namespace
     constexpr int rate = 48000;
     constexpr int block = 480;
 
-    struct SettledDistortion
+    struct SettledDistortion : SettledUnit<DistortionUnit>
     {
         SettledDistortion (float drive, float color, int sampleRate = rate)
-            : unit (sampleRate, block)
-        {
-            unit.setEnabled (true);
-            unit.setDrive (drive);
-            unit.setColor (color);
-            std::vector<float> silence (block, 0.0f);
-            for (int done = 0; done < sampleRate / 5; done += block)
-                unit.process (silence.data(), silence.data(), block);
-        }
-
-        std::vector<float> render (std::vector<float> x)
-        {
-            for (size_t start = 0; start < x.size(); start += block)
-                unit.process (x.data() + start, x.data() + start, (int) std::min<size_t> (block, x.size() - start));
-            return x;
-        }
-
-        DistortionUnit unit;
+            : SettledUnit (sampleRate, block, [=] (DistortionUnit& u) { u.setDrive (drive); u.setColor (color); }) {}
     };
 }
 

@@ -2,6 +2,9 @@
 // does this for every block; direct tests must do it themselves) and response measurement.
 #pragma once
 
+#include "engine/CompressorUnit.h"
+
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -65,3 +68,36 @@ inline std::vector<float> sine (int n, double normalisedFrequency, double amplit
 }
 
 inline double toDb (double gain) { return 20.0 * std::log10 (gain); }
+
+/** Runs a block through a unit in place (the compressor's one-channel form for the compressor). */
+template <typename Unit>
+void processInPlace (Unit& unit, float* x, int n) { unit.process (x, x, n); }
+inline void processInPlace (CompressorUnit& unit, float* x, int n) { unit.processMono (x, x, n); }
+
+/** A unit switched on, configured, and run on 0.2 s of silence so that its enable fade and its
+    parameter ramps have settled; render() then runs a signal through it in blocks. */
+template <typename Unit>
+struct SettledUnit
+{
+    template <typename Configure>
+    SettledUnit (int rate, int blockSize, Configure&& configure)
+        : unit (rate, blockSize), sampleRate (rate), blockLength (blockSize)
+    {
+        unit.setEnabled (true);
+        configure (unit);
+        std::vector<float> silence ((size_t) blockLength, 0.0f);
+        for (int done = 0; done < sampleRate / 5; done += blockLength)
+            processInPlace (unit, silence.data(), blockLength);
+    }
+
+    std::vector<float> render (std::vector<float> x)
+    {
+        for (size_t start = 0; start < x.size(); start += (size_t) blockLength)
+            processInPlace (unit, x.data() + start, (int) std::min<size_t> ((size_t) blockLength, x.size() - start));
+        return x;
+    }
+
+    Unit unit;
+    int sampleRate;
+    int blockLength;
+};

@@ -13,29 +13,15 @@ namespace
 {
     constexpr int block = 441;
 
-    struct SettledReverb
+    struct SettledReverb : SettledUnit<ReverbUnit>
     {
         SettledReverb (int sampleRate, float amount, float size, float color)
-            : unit (sampleRate, block), sampleRate (sampleRate)
-        {
-            unit.setEnabled (true);
-            unit.setAmount (amount);
-            unit.setSize (size);
-            unit.setColor (color);
-            std::vector<float> silence (block, 0.0f);
-            for (int done = 0; done < sampleRate / 5; done += block)
-                unit.process (silence.data(), silence.data(), block);
-        }
-
-        std::vector<float> render (std::vector<float> x)
-        {
-            for (size_t start = 0; start < x.size(); start += block)
-                unit.process (x.data() + start, x.data() + start, (int) std::min<size_t> (block, x.size() - start));
-            return x;
-        }
-
-        ReverbUnit unit;
-        int sampleRate;
+            : SettledUnit (sampleRate, block, [=] (ReverbUnit& u)
+              {
+                  u.setAmount (amount);
+                  u.setSize (size);
+                  u.setColor (color);
+              }) {}
     };
 
     std::vector<float> impulse (int n)
