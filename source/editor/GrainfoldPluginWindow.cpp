@@ -137,24 +137,14 @@ void GrainfoldPluginWindow::buildModuleStrip()
 
     for (auto* knob : windowKnobs)
     {
-        knob->bubbleParent = this;
-        knob->removeListener (this);
-        knob->addListener (this);
-        knob->removeActionListener (this);
-        knob->addActionListener (this);
-        knob->bubbleOpacity = 0.95f;
+        listenToKnob (*knob, *this);
         knob->updateLayout();
         knob->bubbleOffsetX = 1.0f;
         knob->bubbleOffsetY = -(32.0f + (float) knob->getHeight());
     }
 
     for (auto* button : windowButtons)
-    {
-        button->removeListener (this);
-        button->removeActionListener (this);
-        button->addListeners (this, this);
-        button->setSizeMode (2);
-    }
+        listenToButton (*button, *this);
 
     restoreLocks (true);
     startTimer (lockRestoreTimer, lockRestoreDelayMs);

@@ -1,8 +1,5 @@
 #include "HostGestureForwarder.h"
 
-#include "vellum/VellumButton.h"
-#include "vellum/VellumKnob.h"
-
 namespace
 {
 juce::AudioProcessorParameter* parameterOf (juce::Slider* slider)

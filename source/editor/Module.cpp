@@ -193,24 +193,14 @@ void Module::setupControls()
 {
     for (auto* knob : knobs)
     {
-        knob->bubbleParent = this;
-        knob->removeListener (this);
-        knob->addListener (this);
-        knob->removeActionListener (this);
-        knob->addActionListener (this);
-        knob->bubbleOpacity = 0.95f;
+        listenToKnob (*knob, *this);
         knob->bubbleOffsetX = 1.0f;
         knob->bubbleOffsetY = 2.0f;
         knob->updateLayout();
     }
 
     for (auto* button : buttons)
-    {
-        button->removeListener (this);
-        button->removeActionListener (this);
-        button->addListeners (this, this);
-        button->setSizeMode (2);
-    }
+        listenToButton (*button, *this);
 
     for (auto* knob : knobs)
         knob->leftHandedMouse = processor.leftHandedMouse;
