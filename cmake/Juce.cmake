@@ -1,13 +1,23 @@
 # Finds Debian's JUCE and points every module target at a copy of the modules made at configure
-# time. The copy carries one fix: JUCE 7.0.5's VST3 glue copies a channel mapping per bus on every
-# process call (an allocation on the audio thread); later JUCE versions take it by reference.
+# time. The copy carries these fixes, each in its own block below:
+# - JUCE 7.0.5's VST3 glue copies a channel mapping per bus on every process call (an allocation on
+#   the audio thread); later JUCE versions take it by reference.
+# - The GIF decoder reads two bytes before its buffer when it fetches its first data block (seen
+#   under AddressSanitizer when the editor first shows the drag cursor).
+# The copy is made again whenever this file changes, so a new or changed block reaches every tree.
 find_package(JUCE CONFIG REQUIRED)
 
 set(GRAINFOLD_JUCE_ORIGINAL_MODULES "${JUCE_MODULES_DIR}")
 set(GRAINFOLD_JUCE_MODULES "${CMAKE_BINARY_DIR}/juce-modules")
 set(_vst3_common "juce_audio_processors/format_types/juce_VST3Common.h")
+set(_gif_loader "juce_graphics/image_formats/juce_GIFLoader.cpp")
+file(SHA256 "${CMAKE_CURRENT_LIST_FILE}" _patch_set)
+set(_patched_as "")
+if(EXISTS "${GRAINFOLD_JUCE_MODULES}/.patched")
+    file(READ "${GRAINFOLD_JUCE_MODULES}/.patched" _patched_as)
+endif()
 
-if(NOT EXISTS "${GRAINFOLD_JUCE_MODULES}/.patched")
+if(NOT _patched_as STREQUAL _patch_set)
     file(REMOVE_RECURSE "${GRAINFOLD_JUCE_MODULES}")
     file(COPY "${GRAINFOLD_JUCE_ORIGINAL_MODULES}/" DESTINATION "${GRAINFOLD_JUCE_MODULES}")
     file(READ "${GRAINFOLD_JUCE_MODULES}/${_vst3_common}" _text)
@@ -17,7 +27,20 @@ if(NOT EXISTS "${GRAINFOLD_JUCE_MODULES}/.patched")
     endif()
     string(REPLACE "const auto mapping = map[busIndex];" "const auto& mapping = map[busIndex];" _text "${_text}")
     file(WRITE "${GRAINFOLD_JUCE_MODULES}/${_vst3_common}" "${_text}")
-    file(WRITE "${GRAINFOLD_JUCE_MODULES}/.patched" "")
+
+    # GIF decoder: the first fetch keeps "the last two bytes" of a block it has not read yet, at
+    # indices -2 and -1; read them from index 0 instead, as later JUCE versions do.
+    file(READ "${GRAINFOLD_JUCE_MODULES}/${_gif_loader}" _text)
+    set(_gif_old "            buffer[0] = buffer [lastByteIndex - 2];\n            buffer[1] = buffer [lastByteIndex - 1];")
+    set(_gif_new "            buffer[0] = buffer [jmax (0, lastByteIndex - 2)];\n            buffer[1] = buffer [jmax (0, lastByteIndex - 1)];")
+    string(FIND "${_text}" "${_gif_old}" _at)
+    if(_at EQUAL -1)
+        message(FATAL_ERROR "juce_GIFLoader.cpp no longer holds the block-carry lines of getCode; check the patch")
+    endif()
+    string(REPLACE "${_gif_old}" "${_gif_new}" _text "${_text}")
+    file(WRITE "${GRAINFOLD_JUCE_MODULES}/${_gif_loader}" "${_text}")
+
+    file(WRITE "${GRAINFOLD_JUCE_MODULES}/.patched" "${_patch_set}")
 endif()
 
 set(JUCE_MODULES_DIR "${GRAINFOLD_JUCE_MODULES}" CACHE INTERNAL "The path to JUCE modules" FORCE)

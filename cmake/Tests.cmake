@@ -1,5 +1,6 @@
 # Test executables: one per folder under tests/, found by glob so that adding a test file needs
-# no edit here. Engine tests build twice: plain, and under AddressSanitizer and UBSan.
+# no edit here. Engine tests build twice: plain, and under AddressSanitizer and UBSan (an ordinary
+# tree only: a GRAINFOLD_SANITIZE tree checks them all).
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
@@ -13,7 +14,10 @@ if(_engine_tests)
     target_link_libraries(engine_tests PRIVATE grainfold_engine GTest::gtest GTest::gtest_main)
     target_include_directories(engine_tests PRIVATE "${GRAINFOLD_TESTS}")
     add_test(NAME engine COMMAND engine_tests)
+endif()
 
+# In a sanitized tree every test is checked already.
+if(_engine_tests AND NOT GRAINFOLD_SANITIZE)
     set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     grainfold_add_engine_library(grainfold_engine_san)
     target_compile_options(grainfold_engine_san PRIVATE ${_san})

@@ -80,14 +80,15 @@ juce::int64 versionField (const juce::String& field)
     return negative ? -value : value;
 }
 
-// A reply that arrived whole with a 2xx status, within the size cap; nothing otherwise.
-std::optional<juce::String> readCompleteReply (juce::WebInputStream& stream, const juce::Thread& worker)
+bool isSuccess (int statusCode) { return statusCode >= 200 && statusCode <= 299; }
+
+// The body of a reply that arrived whole with a 2xx status, within the size cap; nothing otherwise.
+std::optional<juce::MemoryBlock> readCompleteReply (juce::WebInputStream& stream, const juce::Thread& worker)
 {
     if (! stream.connect (nullptr) || stream.isError())
         return std::nullopt;
 
-    const auto status = stream.getStatusCode();
-    if (status < 200 || status > 299)
+    if (! isSuccess (stream.getStatusCode()))
         return std::nullopt;
 
     const auto announced = stream.getTotalLength();
@@ -121,7 +122,7 @@ std::optional<juce::String> readCompleteReply (juce::WebInputStream& stream, con
     if (announced >= 0 && announced != (juce::int64) body.getSize())
         return std::nullopt;
 
-    return juce::String::createStringFromData (body.getData(), (int) body.getSize());
+    return body;
 }
 } // namespace
 
@@ -209,10 +210,22 @@ void PluginNotifications::run()
         activeStream = nullptr;
     }
 
-    if (! reply.has_value() || threadShouldExit() || reply->contains ("error"))
+    if (! reply.has_value() || threadShouldExit())
         return;
 
-    getCacheFile().replaceWithText (*reply, false, false, "\r\n");
+    takeReply (stream.getStatusCode(), *reply);
+}
+
+void PluginNotifications::takeReply (int statusCode, const juce::MemoryBlock& body)
+{
+    if (! isSuccess (statusCode) || body.getSize() > (size_t) maxReplyBytes)
+        return;
+
+    const auto text = juce::String::createStringFromData (body.getData(), (int) body.getSize());
+    if (text.contains ("error"))
+        return;
+
+    getCacheFile().replaceWithText (text, false, false, "\r\n");
     parseNotificationCache();
 }
 
