@@ -6,6 +6,9 @@
 #   bounds checks; the state-reading functions are replaced by checked ones.
 # - The GIF decoder reads two bytes before its buffer when it fetches its first data block (seen
 #   under AddressSanitizer when the editor first shows the drag cursor).
+# - The number reader's exponent overflows int on a long run of exponent digits ("1e99999999999"),
+#   which is undefined and can wrap to a small exponent; it now stops growing past any exponent a
+#   double can hold, so such a number reads as infinity or zero.
 # The copy is made again whenever this file or a file in patches/ changes.
 find_package(JUCE CONFIG REQUIRED)
 
@@ -13,6 +16,7 @@ set(GRAINFOLD_JUCE_ORIGINAL_MODULES "${JUCE_MODULES_DIR}")
 set(GRAINFOLD_JUCE_MODULES "${CMAKE_BINARY_DIR}/juce-modules")
 set(_vst3_common "juce_audio_processors/format_types/juce_VST3Common.h")
 set(_gif_loader "juce_graphics/image_formats/juce_GIFLoader.cpp")
+set(_character_functions "juce_core/text/juce_CharacterFunctions.h")
 
 file(GLOB _juce_patch_files CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/patches/*")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_FILE}")
@@ -75,6 +79,17 @@ if(NOT _patched_level STREQUAL _patch_level)
     endif()
     string(REPLACE "${_gif_old}" "${_gif_new}" _text "${_text}")
     file(WRITE "${GRAINFOLD_JUCE_MODULES}/${_gif_loader}" "${_text}")
+
+    # --- Number reader: the exponent digits -----------------------------------------------------------
+    file(READ "${GRAINFOLD_JUCE_MODULES}/${_character_functions}" _text)
+    set(_exponent_old "exponent = (exponent * 10) + digit;")
+    set(_exponent_new "exponent = (jmin (exponent, 100000) * 10) + digit;")
+    string(FIND "${_text}" "${_exponent_old}" _at)
+    if(_at EQUAL -1)
+        message(FATAL_ERROR "juce_CharacterFunctions.h no longer holds the exponent accumulation; check the patch")
+    endif()
+    string(REPLACE "${_exponent_old}" "${_exponent_new}" _text "${_text}")
+    file(WRITE "${GRAINFOLD_JUCE_MODULES}/${_character_functions}" "${_text}")
 
     file(WRITE "${GRAINFOLD_JUCE_MODULES}/.patched" "${_patch_level}")
 endif()
