@@ -739,6 +739,65 @@ TEST (ClapPlugin, StateLoadRefusesAnythingButACompleteStateOfOurs)
     EXPECT_EQ (target.value (masterGain), 0.125);
 }
 
+namespace
+{
+std::string readBytes (const fs::path& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+}
+
+void writeBytes (const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories (path.parent_path());
+    std::ofstream (path, std::ios::binary | std::ios::trunc) << bytes;
+}
+} // namespace
+
+// The files read while the host creates the plug-in, holding what the XML guard refuses: creating
+// and destroying returns, refused settings files stay as they were, a refused cache is deleted.
+TEST (ClapPlugin, RefusedSettingsAndCacheAreLeftOrDeletedAtCreation)
+{
+    const auto maker = settingsRoot / "Morrowtone" / "Settings" / "Morrowtone.mws";
+    const auto product = settingsRoot / "Morrowtone" / "Settings" / "Grainfold.mws";
+    const auto cache = settingsRoot / "Morrowtone" / "Temp" / "News" / "Grainfold.mwn";
+    const auto makerAsSetUp = readBytes (maker);
+
+    const std::pair<const char*, std::string> refused[] = {
+        { "processing instruction inside the root", "<?p?>y" },
+        { "UTF-8 sequence cut short at the end", "<a b=\"\xe2" },
+        { "nested deeper than any of the formats", "<a><a><a><a><a><a><a><a><a/></a></a></a></a></a></a></a></a>" },
+    };
+
+    for (const auto& [name, inside] : refused)
+    {
+        const auto document = [&, in = inside] (const std::string& tag)
+        {
+            const auto open = "<" + tag + " Other_Key=\"kept\" version=\"9.9\" cls=\"notify\">" + in;
+            return in.back() == '\xe2' ? open : open + "</" + tag + ">";
+        };
+        writeBytes (maker, document ("MORROWTONE_GLOBAL_SETTINGS"));
+        writeBytes (product, document ("Grainfold_GLOBAL_SETTINGS"));
+        writeBytes (cache, document ("MORROWTONE_NOTICES"));
+
+        {
+            const Watchdog watchdog (std::string ("creating and destroying the plug-in: ") + name);
+            TestHost host;
+            Instance instance (host);
+            ASSERT_NE (instance.plugin, nullptr) << name;
+            EXPECT_TRUE (instance.initialised) << name;
+        }
+
+        EXPECT_EQ (readBytes (maker), document ("MORROWTONE_GLOBAL_SETTINGS")) << name;
+        EXPECT_EQ (readBytes (product), document ("Grainfold_GLOBAL_SETTINGS")) << name;
+        EXPECT_NE (readBytes (cache), document ("MORROWTONE_NOTICES")) << name << ": the refused cache is gone";
+    }
+
+    writeBytes (maker, makerAsSetUp);
+    fs::remove (product);
+    fs::remove (cache);
+}
+
 TEST (ClapPlugin, ManyInstancesCreateAndDestroyCleanly)
 {
     TestHost host;
