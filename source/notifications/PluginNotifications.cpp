@@ -26,6 +26,7 @@ constexpr ScrambledText unreadMarker ("notify");
 constexpr int maxDocumentDepth = 8;
 
 static_assert (PluginNotifications::maxReplyBytes == (int) SafeXml::replySizeLimit);
+const SafeXml::Limits replyLimits { SafeXml::replySizeLimit, maxDocumentDepth };
 
 // Base address of the notification server, a build setting.
 constexpr ScrambledText builtInServer (GRAINFOLD_NOTIFICATION_SERVER);
@@ -221,11 +222,23 @@ void PluginNotifications::takeReply (int statusCode, const juce::MemoryBlock& bo
     if (! isSuccess (statusCode) || body.getSize() > (size_t) maxReplyBytes)
         return;
 
-    const auto text = juce::String::createStringFromData (body.getData(), (int) body.getSize());
-    if (text.contains ("error"))
+    // A terminating zero after the text: JUCE's UTF-8 reader looks past a multi-byte sequence's
+    // first byte for the rest, and the reply may end right there.
+    juce::MemoryBlock terminated (body);
+    terminated.append ("", 1);
+    const auto reply = juce::String::createStringFromData (terminated.getData(), (int) body.getSize());
+
+    // The reply is checked as the cache will hold it (line ends made "\r\n", which may grow it past
+    // the cap) before it is written: a reply the guard refuses never reaches the cache, which keeps
+    // the previous document. Only checked text is searched.
+    if (SafeXml::check (reply, replyLimits) == SafeXml::Verdict::refused)
         return;
 
-    getCacheFile().replaceWithText (text, false, false, "\r\n");
+    const auto cacheText = reply.replace ("\r\n", "\n").replace ("\n", "\r\n");
+    if (SafeXml::check (cacheText, replyLimits) == SafeXml::Verdict::refused || reply.contains ("error"))
+        return;
+
+    getCacheFile().replaceWithText (cacheText, false, false, "\r\n");
     parseNotificationCache();
 }
 
@@ -235,13 +248,19 @@ juce::File PluginNotifications::getCacheFile()
     return path.isEmpty() ? juce::File() : juce::File (path);
 }
 
+// A cache the guard refuses (or one too big or unreadable) is deleted, so that no later instance
+// reads it again; the parse then finds no document.
 void PluginNotifications::parseNotificationCache()
 {
     const auto cache = getCacheFile();
     juce::String text;
 
-    if (! SafeXml::readText (cache, (size_t) maxReplyBytes, text))
+    if ((cache.existsAsFile() && ! SafeXml::readText (cache, (size_t) maxReplyBytes, text))
+         || SafeXml::check (text, replyLimits) == SafeXml::Verdict::refused)
+    {
+        cache.deleteFile();
         text = {};
+    }
 
     applyDocument (text);
 }
@@ -251,7 +270,7 @@ void PluginNotifications::applyDocument (const juce::String& text)
     juce::Array<NotificationRecord> parsed;
     juce::String kind;
 
-    const auto root = SafeXml::parse (text, { (size_t) maxReplyBytes, maxDocumentDepth });
+    const auto root = SafeXml::parse (text, replyLimits);
 
     if (root != nullptr && root->getTagName() == documentTag.decode()) // exact, case-sensitive
     {

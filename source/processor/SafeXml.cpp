@@ -71,12 +71,12 @@ void XMLCALL onEntityDeclaration (void* userData, const XML_Char*, int, const XM
 // Expat reads the bytes as UTF-8 whatever the declaration says: a juce::String holds UTF-8, and
 // that is what JUCE's parser reads next. The XML declaration is no processing instruction to
 // expat; comments are let through, as JUCE's parser skips them wherever well-formed text has them.
-bool isWellFormed (const char* bytes, size_t numBytes, int maxDepth)
+SafeXml::Verdict isWellFormed (const char* bytes, size_t numBytes, int maxDepth)
 {
     const std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype (&XML_ParserFree)>
         parser (XML_ParserCreate ("UTF-8"), &XML_ParserFree);
     if (parser == nullptr)
-        return false;
+        return SafeXml::Verdict::refused;
 
     Check check { parser.get(), maxDepth };
     XML_SetUserData (parser.get(), &check);
@@ -87,25 +87,43 @@ bool isWellFormed (const char* bytes, size_t numBytes, int maxDepth)
     XML_SetEntityDeclHandler (parser.get(), onEntityDeclaration);
 
     XML_Parse (parser.get(), bytes, (int) numBytes, XML_TRUE);
-    return check.rootClosed && ! check.refused;
+
+    if (check.refused)
+        return SafeXml::Verdict::refused;
+    if (check.rootClosed)
+        return SafeXml::Verdict::accepted;
+    return XML_GetErrorCode (parser.get()) == XML_ERROR_NO_ELEMENTS ? SafeXml::Verdict::noElement
+                                                                      : SafeXml::Verdict::refused;
 }
 } // namespace
 
-bool SafeXml::isAcceptable (const juce::String& text, const Limits& limits)
+SafeXml::Verdict SafeXml::check (const juce::String& text, const Limits& limits)
 {
     // Only the raw bytes are touched before expat has checked them: JUCE's own walk over the
     // characters trusts the UTF-8 and may step past the end of a cut-short sequence.
     const auto* bytes = text.toRawUTF8();
     const auto numBytes = std::strlen (bytes);
     if (numBytes > limits.maxBytes || numBytes > (size_t) std::numeric_limits<int>::max())
-        return false;
+        return Verdict::refused;
 
     return isWellFormed (bytes, numBytes, limits.maxDepth);
 }
 
+bool SafeXml::isAcceptable (const juce::String& text, const Limits& limits)
+{
+    return check (text, limits) == Verdict::accepted;
+}
+
 std::unique_ptr<juce::XmlElement> SafeXml::parse (const juce::String& text, const Limits& limits)
 {
-    if (! isAcceptable (text, limits))
+    Verdict verdict;
+    return parse (text, limits, verdict);
+}
+
+std::unique_ptr<juce::XmlElement> SafeXml::parse (const juce::String& text, const Limits& limits, Verdict& verdict)
+{
+    verdict = check (text, limits);
+    if (verdict != Verdict::accepted)
         return {};
 
     // From a String: the document has no input source, so nothing outside the text is ever read.

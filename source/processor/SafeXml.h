@@ -25,12 +25,21 @@ public:
         int maxDepth = 1;   // the root element is depth 1
     };
 
+    enum class Verdict
+    {
+        accepted,
+        noElement,   // blank, or nothing but a declaration and comments: nothing to lose
+        refused
+    };
+
     /** The checks alone: size, well-formed UTF-8 XML, no DTD, entity declaration, processing
         instruction or CDATA section, nesting within maxDepth. */
+    static Verdict check (const juce::String& text, const Limits& limits);
     static bool isAcceptable (const juce::String& text, const Limits& limits);
 
     /** The document element of the text, or null when the text is refused or no XML. */
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const Limits& limits);
+    static std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const Limits& limits, Verdict& verdict);
 
     /** Reads a regular file of at most maxBytes into text (BOMs honoured); false when the file is
         missing, no regular file, unreadable or too big. */
