@@ -19,7 +19,7 @@ set(_gif_loader "juce_graphics/image_formats/juce_GIFLoader.cpp")
 set(_character_functions "juce_core/text/juce_CharacterFunctions.h")
 
 file(GLOB _juce_patch_files CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/patches/*")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_FILE}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_FILE}" ${_juce_patch_files})
 set(_patch_inputs "")
 foreach(_f IN ITEMS "${CMAKE_CURRENT_LIST_FILE}" ${_juce_patch_files})
     file(MD5 "${_f}" _sum)
