@@ -6,6 +6,9 @@
 #   bounds checks; the state-reading functions are replaced by checked ones.
 # - The GIF decoder reads two bytes before its buffer when it fetches its first data block (seen
 #   under AddressSanitizer when the editor first shows the drag cursor).
+# - The VST3 wrapper reads the private-data block at the end of a state with JUCE's binary ValueTree
+#   reader, which loops or allocates as long as any count in the block says: only the two blocks the
+#   wrapper itself writes (bypass on or off) are taken.
 # - The number reader's exponent overflows int on a long run of exponent digits ("1e99999999999"),
 #   which is undefined and can wrap to a small exponent; it now stops growing past any exponent a
 #   double can hold, so such a number reads as infinity or zero.
@@ -79,6 +82,17 @@ if(NOT _patched_level STREQUAL _patch_level)
     endif()
     string(REPLACE "${_gif_old}" "${_gif_new}" _text "${_text}")
     file(WRITE "${GRAINFOLD_JUCE_MODULES}/${_gif_loader}" "${_text}")
+
+    # --- VST3 wrapper: the private-data block --------------------------------------------------------
+    file(READ "${GRAINFOLD_JUCE_MODULES}/${_vst3_wrapper}" _text)
+    set(_private_old "                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));\n                setBypassed (static_cast<bool> (privateData.getProperty (\"Bypass\", var (false))));")
+    set(_private_new "                for (const auto bypassed : { false, true })\n                {\n                    MemoryOutputStream written;\n                    ValueTree privateData (kJucePrivateDataIdentifier);\n                    privateData.setProperty (\"Bypass\", var (bypassed), nullptr);\n                    privateData.writeToStream (written);\n\n                    if (written.getDataSize() == (size_t) sizeInBytes && std::memcmp (written.getData(), data, written.getDataSize()) == 0)\n                        setBypassed (bypassed);\n                }")
+    string(FIND "${_text}" "${_private_old}" _at)
+    if(_at EQUAL -1)
+        message(FATAL_ERROR "juce_VST3_Wrapper.cpp no longer reads its private data as a ValueTree; check the patch")
+    endif()
+    string(REPLACE "${_private_old}" "${_private_new}" _text "${_text}")
+    file(WRITE "${GRAINFOLD_JUCE_MODULES}/${_vst3_wrapper}" "${_text}")
 
     # --- Number reader: the exponent digits -----------------------------------------------------------
     file(READ "${GRAINFOLD_JUCE_MODULES}/${_character_functions}" _text)
