@@ -9,6 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The two entry points libFuzzer calls; each target defines them.
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 namespace fuzzsupport
 {
 /** Once per process, from LLVMFuzzerInitialize: a temporary settings root named by
