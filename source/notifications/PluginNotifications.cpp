@@ -222,11 +222,7 @@ void PluginNotifications::takeReply (int statusCode, const juce::MemoryBlock& bo
     if (! isSuccess (statusCode) || body.getSize() > (size_t) maxReplyBytes)
         return;
 
-    // A terminating zero after the text: JUCE's UTF-8 reader looks past a multi-byte sequence's
-    // first byte for the rest, and the reply may end right there.
-    juce::MemoryBlock terminated (body);
-    terminated.append ("", 1);
-    const auto reply = juce::String::createStringFromData (terminated.getData(), (int) body.getSize());
+    const auto reply = juce::String::createStringFromData (body.getData(), (int) body.getSize());
 
     // The reply is checked as the cache will hold it (line ends made "\r\n", which may grow it past
     // the cap) before it is written: a reply the guard refuses never reaches the cache, which keeps

@@ -139,6 +139,28 @@ TEST_F (HostileInput, PresetClipboardAndHostStateRefuseOrClamp)
     }
 }
 
+TEST_F (HostileInput, InitPresetIsReadAtConstructionAndRefusedOrClamped)
+{
+    // Built from the built-in defaults, so a document that is taken changes only the named parameter.
+    const auto valid = GrainfoldProcessor().createSettingsXml().toString();
+
+    for (const auto& h : hostileDocuments())
+    {
+        presetsFolder().createDirectory();
+        presetsFolder().getChildFile ("Init.mwp").replaceWithText (h.make (valid));
+
+        runOnSmallStack ([&]
+        {
+            GrainfoldProcessor p;
+            for (int i = 0; i < FloatParameter::numParameters; ++i)
+            {
+                const auto expected = i == h.parameter ? h.expected : FloatParameter::builtInDefaultOf (i);
+                EXPECT_EQ (p.getParameterAt (i)->getValue(), expected) << h.name << ", " << FloatParameter::nameOf (i);
+            }
+        });
+    }
+}
+
 TEST_F (HostileInput, SettingsFilesFallBackToDefaults)
 {
     for (const auto& h : hostileDocuments())
