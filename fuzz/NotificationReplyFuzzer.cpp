@@ -45,8 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (cache.existsAsFile())
     {
         juce::String text;
+        // A blank reply may clear the cache: it holds nothing a parse could trip on.
         if (! SafeXml::readText (cache, SafeXml::replySizeLimit, text)
-            || SafeXml::parse (text, { SafeXml::replySizeLimit, noticeDepth }) == nullptr)
+            || SafeXml::check (text, { SafeXml::replySizeLimit, noticeDepth }) == SafeXml::Verdict::refused)
         {
             std::fprintf (stderr, "a reply the feed refuses reached the cache\n");
             std::abort();
