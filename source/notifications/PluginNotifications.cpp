@@ -83,6 +83,28 @@ juce::int64 versionField (const juce::String& field)
 
 bool isSuccess (int statusCode) { return statusCode >= 200 && statusCode <= 299; }
 
+// Every line end made "\r\n" (a lone "\r" stays), in one pass: String::replace copies the whole
+// text once per match, which a reply of 16 KiB of line ends turns into seconds of work.
+juce::String withCrLfLineEnds (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c == '\r' && *p == '\n')
+            continue; // the '\n' that follows writes the pair
+
+        if (c == '\n')
+            out << "\r\n";
+        else
+            out.appendUTF8Char (c);
+    }
+
+    return out.toUTF8();
+}
+
 // The body of a reply that arrived whole with a 2xx status, within the size cap; nothing otherwise.
 std::optional<juce::MemoryBlock> readCompleteReply (juce::WebInputStream& stream, const juce::Thread& worker)
 {
@@ -230,7 +252,7 @@ void PluginNotifications::takeReply (int statusCode, const juce::MemoryBlock& bo
     if (SafeXml::check (reply, replyLimits) == SafeXml::Verdict::refused)
         return;
 
-    const auto cacheText = reply.replace ("\r\n", "\n").replace ("\n", "\r\n");
+    const auto cacheText = withCrLfLineEnds (reply);
     if (SafeXml::check (cacheText, replyLimits) == SafeXml::Verdict::refused || reply.contains ("error"))
         return;
 
