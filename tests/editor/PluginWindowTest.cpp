@@ -76,6 +76,23 @@ TEST_F (EditorFixture, OverlayShowsWhileTheModuleIsOff)
     EXPECT_FALSE (clicks);
 }
 
+TEST_F (EditorFixture, OverlayStaysAboveTheLabelsAfterASkinRerender)
+{
+    openEditor();
+    processor->getParameterAt (9)->setValueNotifyingHost (0.0f);
+    window().applySkinAdjustments();
+    for (int waited = 0; waited < 5000 && window().loadingOverlay.isVisible(); waited += 50)
+        pump (50);
+    ASSERT_FALSE (window().loadingOverlay.isVisible()) << "the re-render never finished";
+
+    auto& reverb = window().getModule (2);
+    EXPECT_TRUE (reverb.disabledOverlay.isVisible());
+    const int overlayAt = reverb.getIndexOfChildComponent (&reverb.disabledOverlay);
+    for (auto* labels : { &reverb.titleLabels, &reverb.knobLabels, &reverb.switchLabels, &reverb.scaleLabels })
+        for (auto* label : *labels)
+            EXPECT_LT (reverb.getIndexOfChildComponent (label), overlayAt) << label->getText() << " is drawn undimmed";
+}
+
 TEST_F (EditorFixture, LockAllAndUnlockAllGiveTheLockLists)
 {
     openEditor();
