@@ -142,7 +142,7 @@ juce::String formatQuantity (TextKind kind, float q)
 juce::String textOf (TextKind kind, float v) { return formatQuantity (kind, shownQuantity (kind, v)); }
 
 // How far a parse may move its value to reach the typed text: well beyond the few single-precision
-// steps a display formula can be off by, well inside one step of any text (0.01 of a percent).
+// steps a display formula can be off by. Only a value that shows the typed text is ever taken.
 constexpr float largestNudge = 1.0e-4f;
 constexpr int maximumHalvings = 64;
 
