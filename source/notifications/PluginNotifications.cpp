@@ -26,6 +26,7 @@ constexpr ScrambledText unreadMarker ("notify");
 constexpr int maxDocumentDepth = 8;
 
 static_assert (PluginNotifications::maxReplyBytes == (int) SafeXml::replySizeLimit);
+const SafeXml::Limits replyLimits { SafeXml::replySizeLimit, maxDocumentDepth };
 
 // Base address of the notification server, a build setting.
 constexpr ScrambledText builtInServer (GRAINFOLD_NOTIFICATION_SERVER);
@@ -209,10 +210,20 @@ void PluginNotifications::run()
         activeStream = nullptr;
     }
 
-    if (! reply.has_value() || threadShouldExit() || reply->contains ("error"))
+    if (! reply.has_value() || threadShouldExit())
         return;
 
-    getCacheFile().replaceWithText (*reply, false, false, "\r\n");
+    // The reply is checked as the cache will hold it (line ends made "\r\n", which may grow it past
+    // the cap) before it is written: a reply the guard refuses never reaches the cache, which keeps
+    // the previous document. Only checked text is searched.
+    if (SafeXml::check (*reply, replyLimits) == SafeXml::Verdict::refused)
+        return;
+
+    const auto cacheText = reply->replace ("\r\n", "\n").replace ("\n", "\r\n");
+    if (SafeXml::check (cacheText, replyLimits) == SafeXml::Verdict::refused || reply->contains ("error"))
+        return;
+
+    getCacheFile().replaceWithText (cacheText, false, false, "\r\n");
     parseNotificationCache();
 }
 
@@ -222,13 +233,19 @@ juce::File PluginNotifications::getCacheFile()
     return path.isEmpty() ? juce::File() : juce::File (path);
 }
 
+// A cache the guard refuses (or one too big or unreadable) is deleted, so that no later instance
+// reads it again; the parse then finds no document.
 void PluginNotifications::parseNotificationCache()
 {
     const auto cache = getCacheFile();
     juce::String text;
 
-    if (! SafeXml::readText (cache, (size_t) maxReplyBytes, text))
+    if ((cache.existsAsFile() && ! SafeXml::readText (cache, (size_t) maxReplyBytes, text))
+         || SafeXml::check (text, replyLimits) == SafeXml::Verdict::refused)
+    {
+        cache.deleteFile();
         text = {};
+    }
 
     applyDocument (text);
 }
@@ -238,7 +255,7 @@ void PluginNotifications::applyDocument (const juce::String& text)
     juce::Array<NotificationRecord> parsed;
     juce::String kind;
 
-    const auto root = SafeXml::parse (text, { (size_t) maxReplyBytes, maxDocumentDepth });
+    const auto root = SafeXml::parse (text, replyLimits);
 
     if (root != nullptr && root->getTagName() == documentTag.decode()) // exact, case-sensitive
     {
