@@ -63,8 +63,8 @@ std::vector<Hostile> hostileDocuments()
               return v.replace ("/>", "><?p?>y</Grainfold_SETTINGS>"); } },
         { "CDATA inside the root", [] (auto& v) {
               return v.replace ("/>", "><![CDATA[y]]></Grainfold_SETTINGS>"); } },
-        { "UTF-8 sequence cut short at the end", [] (auto& v) {
-              return v.upToFirstOccurrenceOf ("MasterGain=\"", true, false) + cutShortSequence(); } },
+        { "UTF-8 sequence cut short at the end", [] (auto& v) {   // inside the first attribute value
+              return v.upToFirstOccurrenceOf ("=\"", true, false) + cutShortSequence(); } },
         { "module id 99999999999", [] (auto& v) { return withAttribute (v, "Module0", "99999999999"); } },
         { "duplicate module ids", [] (auto& v) { return withAttribute (withAttribute (v, "Module0", "3"), "Module1", "3"); } },
         { "truncated mid-value", [] (auto& v) { return v.substring (0, v.indexOf ("ReverbSize") + 14); } },
