@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,17 @@ juce::int64 residentKib()
         if (line.startsWith ("VmRSS:"))
             return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
     return -1;
+}
+
+// JUCE installs its forgiving X error handler only in stand-alone apps, and a bare Xvfb lacks atoms
+// JUCE sets on its windows: without this, putting an editor on screen ends the process.
+void forgiveXErrors()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
+        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+            set ([] (void*, void*) { return 0; });
 }
 
 void pump (int ms)
@@ -61,6 +73,8 @@ int main (int argc, char** argv)
         }
         benchsupport::waitForSkin (*processors.front());
 
+        if (editors)
+            forgiveXErrors();
         if (editors)
             for (auto& p : processors)
             {

@@ -4,6 +4,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace vellum
@@ -48,43 +49,33 @@ void requestRgba (png_structp png, png_infop info, int bitDepth, int colourType)
     png_set_add_alpha (png, 0xff, PNG_FILLER_AFTER);
 }
 
-juce::Image toImage (bool hasAlpha, int width, int height, const std::vector<juce::uint8>& rgba)
+// One row of 8-bit RGBA into the image's pixels, as JUCE's loader converts it.
+void convertRow (const juce::uint8* src, juce::uint8* dest, int width, int pixelStride, bool hasAlpha)
 {
-    juce::Image image (hasAlpha ? juce::Image::ARGB : juce::Image::RGB, width, height, hasAlpha);
-    image.getProperties()->set ("originalImageHadAlpha", image.hasAlphaChannel());
-    hasAlpha = image.hasAlphaChannel();
-
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x, src += 4, dest += pixelStride)
     {
-        const auto* src = rgba.data() + (size_t) y * (size_t) width * 4;
-        auto* dest = pixels.getLinePointer (y);
-        for (int x = 0; x < width; ++x, src += 4, dest += pixels.pixelStride)
+        if (hasAlpha)
         {
-            if (hasAlpha)
-            {
-                auto* p = reinterpret_cast<juce::PixelARGB*> (dest);
-                p->setARGB (src[3], src[0], src[1], src[2]);
-                p->premultiply();
-            }
-            else
-            {
-                reinterpret_cast<juce::PixelRGB*> (dest)->setARGB (0, src[0], src[1], src[2]);
-            }
+            auto* p = reinterpret_cast<juce::PixelARGB*> (dest);
+            p->setARGB (src[3], src[0], src[1], src[2]);
+            p->premultiply();
+        }
+        else
+        {
+            reinterpret_cast<juce::PixelRGB*> (dest)->setARGB (0, src[0], src[1], src[2]);
         }
     }
-    return image;
 }
 
-// Everything libpng may jump out of lives in the caller, so no destructor is skipped by longjmp.
+// Everything that must be released lives here, outside the function libpng may jump out of, so
+// no destructor is skipped by longjmp.
 struct Decode
 {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    std::vector<juce::uint8> rgba;
-    std::vector<png_bytep> rows;
-    png_uint_32 width = 0, height = 0;
-    bool hasAlpha = false;
+    juce::Image image;
+    std::unique_ptr<juce::Image::BitmapData> pixels;
+    std::vector<juce::uint8> rgba; // one row; the whole image only for an interlaced file
 
     ~Decode() { png_destroy_read_struct (&png, info != nullptr ? &info : nullptr, nullptr); }
 
@@ -96,6 +87,7 @@ struct Decode
 
         png_set_read_fn (png, &reader, readFromMemory);
         png_read_info (png, info);
+        png_uint_32 width = 0, height = 0;
         int bitDepth = 0, colourType = 0;
         png_get_IHDR (png, info, &width, &height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
 
@@ -103,26 +95,34 @@ struct Decode
         png_color_16p transColour = nullptr;
         int numTrans = 0;
         png_get_tRNS (png, info, &transAlpha, &numTrans, &transColour);
-        hasAlpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || numTrans != 0;
+        bool hasAlpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || numTrans != 0;
 
         requestRgba (png, info, bitDepth, colourType);
         const int passes = png_set_interlace_handling (png);
         png_read_update_info (png, info);
 
-        rgba.resize ((size_t) width * height * 4);
-        rows.resize (height);
-        for (png_uint_32 y = 0; y < height; ++y)
-            rows[y] = rgba.data() + (size_t) y * width * 4;
+        image = juce::Image (hasAlpha ? juce::Image::ARGB : juce::Image::RGB, (int) width, (int) height, hasAlpha);
+        image.getProperties()->set ("originalImageHadAlpha", image.hasAlphaChannel());
+        hasAlpha = image.hasAlphaChannel();
+        pixels = std::make_unique<juce::Image::BitmapData> (image, juce::Image::BitmapData::writeOnly);
+
+        // Rows go straight into the image; an interlaced file needs every row until its last pass.
+        const size_t rowBytes = (size_t) width * 4;
+        rgba.resize (passes > 1 ? rowBytes * height : rowBytes);
+        const auto rowOf = [&] (png_uint_32 y) { return rgba.data() + (passes > 1 ? rowBytes * y : 0); };
 
         for (int pass = 0; pass < passes; ++pass)
             for (png_uint_32 y = 0; y < height; ++y)
             {
                 if (y % StoppablePngDecoder::rowsPerBand == 0 && shouldStop && shouldStop())
                     return 0;
-                png_read_row (png, rows[y], nullptr);
+                png_read_row (png, rowOf (y), nullptr);
+                if (pass == passes - 1)
+                    convertRow (rowOf (y), pixels->getLinePointer ((int) y), (int) width, pixels->pixelStride, hasAlpha);
             }
 
         png_read_end (png, nullptr);
+        pixels.reset();
         return 1;
     }
 };
@@ -144,6 +144,6 @@ juce::Image StoppablePngDecoder::decode (const void* data, size_t size, const st
     Reader reader { static_cast<const juce::uint8*> (data), size, 0 };
     if (d.run (reader, shouldStop) != 1)
         return {};
-    return toImage (d.hasAlpha, (int) d.width, (int) d.height, d.rgba);
+    return d.image;
 }
 } // namespace vellum
