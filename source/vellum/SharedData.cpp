@@ -40,6 +40,7 @@ RoleResource resourceOf (SharedData::Role role)
     jassertfalse;
     return { "", nullptr, 0 };
 }
+
 void postToMessageThread (std::vector<std::function<void()>>&& calls)
 {
     if (calls.empty())
