@@ -3,6 +3,7 @@
 // knob frames, menus, tooltip, bubble, overlay and icons. Used to judge the look and for the README.
 #include <gtest/gtest.h>
 
+#include "common/SkinReady.h"
 #include "vellum/LoadingOverlay.h"
 #include "vellum/SharedData.h"
 #include "vellum/VellumBubble.h"
@@ -265,6 +266,7 @@ void drawSheet (juce::Graphics& g, SharedData& skin, VellumLookAndFeel& lf)
 juce::Image gallery (float scale)
 {
     auto skin = SharedData::acquire();
+    testenv::waitForSkin (*skin);
     VellumLookAndFeel lf;
     juce::Image image (juce::Image::RGB, juce::roundToInt (900 * scale), juce::roundToInt (715 * scale), true,
                        juce::SoftwareImageType());
