@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-EffectEngine::EffectEngine (int rate, int maxBlockSize, int channels)
+EffectEngine::EffectEngine (int rate, int maxBlockSize, int channels, Maths /*maths*/)
     : capacity (std::max (1, maxBlockSize)),
       dryL ((size_t) capacity, 0.0f),
       dryR ((size_t) capacity, 0.0f),
