@@ -136,8 +136,8 @@ void DistortionUnit::process (const float* in, float* out, int n, const Distorti
                 {
                     const ShaperFrame& f = frames[i];
                     const float v = pre.processSample (x[i]);
-                    const float y = v > 0.0f ? std::tanh (f.positiveDrive * v) * f.positiveScale
-                                             : std::tanh (f.negativeDrive * v) * f.negativeScale;
+                    const float y = v > 0.0f ? shaperTanh (f.positiveDrive * v) * f.positiveScale
+                                             : shaperTanh (f.negativeDrive * v) * f.negativeScale;
                     const float u = post.processSample ((y - v) * f.wet + v);
                     const float d = r * out1 + (u - in1);
                     in1 = u;
@@ -175,7 +175,7 @@ void DistortionUnit::process (const float* in, float* out, int n, const Distorti
         for (; i < len; ++i)
         {
             const float v = pre.processSample (x[i]);
-            const float y = v > 0.0f ? std::tanh (pd * v) * ps : std::tanh (nd * v) * ns;
+            const float y = v > 0.0f ? shaperTanh (pd * v) * ps : shaperTanh (nd * v) * ns;
             const float u = post.processSample ((y - v) * w + v);
             const float d = r * out1 + (u - in1);
             in1 = u;
@@ -201,8 +201,8 @@ float DistortionUnit::shapeMoving (float v)
     if (driveMoves || colorMoves)
         updateShaper();
 
-    const float y = v > 0.0f ? std::tanh (positiveDrive * v) * positiveScale
-                             : std::tanh (negativeDrive * v) * negativeScale;
+    const float y = v > 0.0f ? shaperTanh (positiveDrive * v) * positiveScale
+                             : shaperTanh (negativeDrive * v) * negativeScale;
     return (y - v) * wet + v;
 }
 

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "BiquadFilter.h"
+#include "FastMath.h"
 #include "LinearSmoother.h"
 #include "UnitFrame.h"
 
+#include <cmath>
 #include <vector>
 
 class DistortionUnit : public UnitFrame
@@ -26,6 +28,9 @@ public:
         the shaper values leader worked out are taken over instead of being worked out again.
         Otherwise, or with no leader, this unit works them out itself. */
     void process (const float* in, float* out, int n, const DistortionUnit* leader);
+
+    /** The library's tanh on the signal instead of the close approximation. */
+    void setExactMaths (bool exact)     { exactMaths = exact; }
 
     /** Recomputes the shaper's input and output gains from drive, asymmetry and trims. */
     void updateShaper();
@@ -60,7 +65,9 @@ private:
     float shapeMoving (float v);
     void shape (const float* shelvedIn, float* x, int len);
     void blockDc (float* x, int len);
+    float shaperTanh (float x) const noexcept { return exactMaths ? std::tanh (x) : fastmath::tanh (x); }
 
+    bool exactMaths = false;
     float dcIn = 0.0f, dcOut = 0.0f;
     float dcCoefficient;
     float positiveDrive = 1.0f, negativeDrive = 1.0f;

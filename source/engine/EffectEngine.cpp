@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-EffectEngine::EffectEngine (int rate, int maxBlockSize, int channels, Maths /*maths*/)
+EffectEngine::EffectEngine (int rate, int maxBlockSize, int channels, Maths maths)
     : capacity (std::max (1, maxBlockSize)),
       dryL ((size_t) capacity, 0.0f),
       dryR ((size_t) capacity, 0.0f),
@@ -19,6 +19,13 @@ EffectEngine::EffectEngine (int rate, int maxBlockSize, int channels, Maths /*ma
 {
     mix.reset (rate, mixSeconds);
     gain.reset (rate, mixSeconds);
+
+    const bool exact = maths == Maths::exact;
+    compressor.setExactMaths (exact);
+    for (auto* unit : { &distortionL, &distortionR })
+        unit->setExactMaths (exact);
+    for (auto* unit : { &vinylL, &vinylR })
+        unit->setExactMaths (exact);
 
     // Every unit starts switched off; the processor's push of the parameters fades them in.
     for (UnitFrame* unit : { (UnitFrame*) &compressor, (UnitFrame*) &samplerL, (UnitFrame*) &samplerR,

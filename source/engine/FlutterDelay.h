@@ -20,6 +20,7 @@ public:
     void write (float x);
 
     void setSeed (std::int64_t seed)    { lfo.setSeed (seed); }
+    void setExactMaths (bool exact)     { sineLfo.exact = exact; }
 
     int getMaxModulation() const noexcept { return maxModulation; }
 

@@ -2,6 +2,9 @@
 // some blocks and on every block, module orders shuffled and modules switched now and then.
 // Two engines built with the same settings give the same output bit for bit, so a run can be
 // hashed (to show that a change kept the output) or compared with a run of the exact engine.
+// nudgeInput moves every input sample one float step away from zero: how far such a run strays
+// from the plain one is the floor set by the float arithmetic itself (filters far below the
+// sample rate and the quantiser turn one-step differences into much larger ones).
 #pragma once
 
 #include "DspTestHelpers.h"
@@ -24,6 +27,9 @@ struct AutomatedRender
     double seconds = 1.0;
     std::uint32_t seed = 1;
     EffectEngine::Maths maths = EffectEngine::Maths::exact;
+    bool nudgeInput = false;
+    int onlyModule = -1; // a module id: that module alone is switched on
+    bool fineQuantiser = false; // the sampler at its finest grid, where a changed step is tiny
 
     /** Left and right of each block one after the other (left only for one channel). */
     std::vector<float> render() const
@@ -37,10 +43,11 @@ struct AutomatedRender
 
         std::mt19937 rng (seed);
         std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+        auto set = [this, &engine] (int p, float v) { apply (engine, p, fineQuantiser && p == bits ? 1.0f : v); };
         for (int p = 0; p < numParameters; ++p)
-            apply (engine, p, unit (rng));
+            set (p, unit (rng));
         for (int id = 0; id < EffectEngine::numModules; ++id)
-            engine.setModuleEnabled (id, true);
+            engine.setModuleEnabled (id, onlyModule < 0 || id == onlyModule);
 
         const long total = (long) (sampleRate * seconds);
         std::vector<float> out;
@@ -55,11 +62,16 @@ struct AutomatedRender
             if (moving)
                 for (int p = 0; p < numParameters; ++p)
                     if (unit (rng) < 0.7f)
-                        apply (engine, p, unit (rng));
+                        set (p, unit (rng));
             if (unit (rng) < 0.03f)
                 std::shuffle (engine.moduleOrder.begin(), engine.moduleOrder.end(), rng);
             if (unit (rng) < 0.02f)
-                engine.setModuleEnabled (std::uniform_int_distribution<int> (0, 5) (rng), unit (rng) < 0.7f);
+            {
+                const int id = std::uniform_int_distribution<int> (0, 5) (rng);
+                const bool on = unit (rng) < 0.7f;
+                if (onlyModule < 0)
+                    engine.setModuleEnabled (id, on);
+            }
             if (unit (rng) < 0.02f)
             {
                 const bool follow = unit (rng) < 0.5f;
@@ -74,6 +86,9 @@ struct AutomatedRender
             {
                 left[(size_t) i] *= 0.5f;
                 right[(size_t) i] *= 0.5f;
+                if (nudgeInput)
+                    for (float* x : { &left[(size_t) i], &right[(size_t) i] })
+                        *x = std::nextafter (*x, *x < 0.0f ? -1.0f : 1.0f);
             }
 
             if (numChannels == 2)
