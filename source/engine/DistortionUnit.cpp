@@ -170,13 +170,21 @@ void DistortionUnit::process (const float* in, float* out, int n, const Distorti
             }
         }
 
-        // Until a ramp moves again the shaper's gains stand still.
-        const float pd = positiveDrive, nd = negativeDrive, ps = positiveScale, ns = negativeScale, w = wet;
+        // Until a ramp moves again the shaper's gains stand still. The rest of the block runs in
+        // three passes: the pre-shelf; the shaper, whose samples do not depend on each other, so
+        // that the long tanh of one overlaps the next; then the post-shelf and the DC blocker.
+        float* s = shelved.data();
+        for (int j = i; j < len; ++j)
+            s[j] = pre.processSample (x[j]);
+
+        if (exactMaths)
+            shapeIdle (s + i, len - i, [] (float v) { return std::tanh (v); });
+        else
+            shapeIdle (s + i, len - i, [] (float v) { return fastmath::tanh (v); });
+
         for (; i < len; ++i)
         {
-            const float v = pre.processSample (x[i]);
-            const float y = v > 0.0f ? shaperTanh (pd * v) * ps : shaperTanh (nd * v) * ns;
-            const float u = post.processSample ((y - v) * w + v);
+            const float u = post.processSample (s[i]);
             const float d = r * out1 + (u - in1);
             in1 = u;
             out1 = d;
@@ -188,6 +196,19 @@ void DistortionUnit::process (const float* in, float* out, int n, const Distorti
         dcIn = in1;
         dcOut = out1;
     });
+}
+
+template <typename Tanh>
+void DistortionUnit::shapeIdle (float* x, int len, Tanh&& tanhOf) const noexcept
+{
+    const float pd = positiveDrive, nd = negativeDrive, ps = positiveScale, ns = negativeScale, w = wet;
+    for (int i = 0; i < len; ++i)
+    {
+        const float v = x[i];
+        const bool positive = v > 0.0f;
+        const float y = tanhOf ((positive ? pd : nd) * v) * (positive ? ps : ns);
+        x[i] = (y - v) * w + v;
+    }
 }
 
 float DistortionUnit::shapeMoving (float v)

@@ -64,6 +64,9 @@ private:
     /** Steps the ramps and shapes one pre-shelved sample. */
     float shapeMoving (float v);
     void shape (const float* shelvedIn, float* x, int len);
+    /** Shapes pre-shelved samples in place with the gains standing still. */
+    template <typename Tanh>
+    void shapeIdle (float* x, int len, Tanh&& tanhOf) const noexcept;
     void blockDc (float* x, int len);
     float shaperTanh (float x) const noexcept { return exactMaths ? std::tanh (x) : fastmath::tanh (x); }
 

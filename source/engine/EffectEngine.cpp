@@ -122,12 +122,15 @@ void EffectEngine::runModule (int moduleId, float* outL, float* outR, int n)
             break;
 
         case vinylId:
-            vinylL.process (outL, outL, n);
             if (stereo)
             {
-                vinylR.process (outR, outR, n, &vinylL);
+                VinylUnit::processPair (vinylL, vinylR, outL, outR, n);
                 if (moduleEnabled[vinylId])
                     applyWidth (outL, outR, n);
+            }
+            else
+            {
+                vinylL.process (outL, outL, n);
             }
             wowL.process (outL, outL, n);
             if (stereo) wowR.process (outR, outR, n);

@@ -4,6 +4,7 @@
 // picks the library functions instead.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -42,27 +43,23 @@ namespace fastmath
         }
     }
 
-    /** tanh over every float. */
+    /** tanh over every float. Both branches are worked out and one is picked, so a loop of these
+        has no data-dependent jump. */
     inline float tanh (float x) noexcept
     {
-        const double a = std::abs ((double) x);
+        if (x != x)
+            return x;
 
-        if (a < 0.4)
-        {
-            // The odd series to x^11: relative error below 1e-7 here.
-            const double s = a * a;
-            const double p = 1.0 + s * (-1.0 / 3 + s * (2.0 / 15 + s * (-17.0 / 315 + s * (62.0 / 2835
-                           + s * (-1382.0 / 155925)))));
-            return (float) ((double) x * p);
-        }
+        // Beyond 9.1, tanh rounds to 1 in float, as it does at 9.1 itself.
+        const double a = std::min (std::abs ((double) x), 9.1);
 
-        if (a < 9.1) // beyond, tanh rounds to 1 in float
-        {
-            const double t = 1.0 - 2.0 / (detail::expCore (2.0 * a) + 1.0);
-            return (float) (x < 0.0f ? -t : t);
-        }
-
-        return a == a ? (x < 0.0f ? -1.0f : 1.0f) : x;
+        // Below 0.4 the odd series to x^11 (relative error below 1e-7), above it 1 - 2 / (e^2a + 1).
+        const double s = a * a;
+        const double series = a * (1.0 + s * (-1.0 / 3 + s * (2.0 / 15 + s * (-17.0 / 315 + s * (62.0 / 2835
+                                    + s * (-1382.0 / 155925))))));
+        const double viaExp = 1.0 - 2.0 / (detail::expCore (2.0 * a) + 1.0);
+        const double t = a < 0.4 ? series : viaExp;
+        return (float) (x < 0.0f ? -t : t);
     }
 
     /** e^x over every float. */

@@ -84,6 +84,21 @@ protected:
         }
     }
 
+    /** runMono's two halves, for units that run their effect side by side with a partner's:
+        keep the dry input before the effect, crossfade to the effect's output after it. The
+        caller has checked that the unit is not off and that n is within the capacity. */
+    void keepDry (const float* x, int n)        { std::copy (x, x + n, dry[0].data()); }
+
+    void fadeFromDry (float* out, int n)
+    {
+        const float* d = dry[0].data();
+        for (int i = 0; i < n; ++i)
+        {
+            const float r = enable.next();
+            out[i] = (out[i] - d[i]) * r + d[i];
+        }
+    }
+
     EnableRamp enable;
 
 private:
