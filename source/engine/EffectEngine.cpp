@@ -137,8 +137,8 @@ void EffectEngine::runModule (int moduleId, float* outL, float* outR, int n)
             break;
 
         case samplerId:
-            samplerL.process (outL, outL, n);
-            if (stereo) samplerR.process (outR, outR, n);
+            if (stereo) SamplerUnit::processPair (samplerL, samplerR, outL, outR, n);
+            else        samplerL.process (outL, outL, n);
             break;
 
         default:

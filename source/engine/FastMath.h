@@ -57,7 +57,9 @@ namespace fastmath
         const double s = a * a;
         const double series = a * (1.0 + s * (-1.0 / 3 + s * (2.0 / 15 + s * (-17.0 / 315 + s * (62.0 / 2835
                                     + s * (-1382.0 / 155925))))));
-        const double viaExp = 1.0 - 2.0 / (detail::expCore (2.0 * a) + 1.0);
+        // The quotient in float: a float division costs a fraction of a double one, and its
+        // rounding stays within the bound.
+        const double viaExp = 1.0f - 2.0f / ((float) detail::expCore (2.0 * a) + 1.0f);
         const double t = a < 0.4 ? series : viaExp;
         return (float) (x < 0.0f ? -t : t);
     }

@@ -1,5 +1,7 @@
 #include "FlutterDelay.h"
 
+#include "ForceInline.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -59,7 +61,7 @@ struct FlutterDelay::Voice
         owner.writeIndex = writeIndex;
     }
 
-    float step (float sample) noexcept
+    GRAINFOLD_ALWAYS_INLINE float step (float sample) noexcept
     {
         if (amountRamp.next() > 0.0f)
         {

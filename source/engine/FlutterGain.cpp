@@ -1,5 +1,7 @@
 #include "FlutterGain.h"
 
+#include "ForceInline.h"
+
 void FlutterGain::prepare (double sampleRate)
 {
     lfo.prepare (sampleRate);
@@ -40,7 +42,7 @@ struct FlutterGain::Voice
         owner.amountRamp = amountRamp;
     }
 
-    float step (float sample) noexcept
+    GRAINFOLD_ALWAYS_INLINE float step (float sample) noexcept
     {
         const float r = random.nextFloat();
         const float a = amountRamp.next();

@@ -173,28 +173,23 @@ void VinylUnit::process (const float* in, float* out, int n, const VinylUnit* le
 
 void VinylUnit::processPair (VinylUnit& left, VinylUnit& right, float* xl, float* xr, int n)
 {
-    n = std::min (n, left.getCapacity());
-    if (left.isOff() || right.isOff() || right.getCapacity() != left.getCapacity() || n <= 0)
+    const bool paired = runPaired (left, right, xl, xr, n, [&left, &right] (float* l, float* r, int len)
+    {
+        left.trackLength = -1;
+        right.trackLength = -1;
+        left.addSurface (l, len);
+        left.applyRecordAge (l, len, nullptr);
+        right.addSurface (r, len);
+        right.applyRecordAge (r, len, &left);
+        FlutterGain::processPair (left.flutterGain, right.flutterGain, l, r, len);
+        FlutterDelay::processPair (left.flutterDelay, right.flutterDelay, l, r, len);
+    });
+
+    if (! paired)
     {
         left.process (xl, xl, n);
         right.process (xr, xr, n, &left);
-        return;
     }
-
-    left.trackLength = -1;
-    right.trackLength = -1;
-    left.keepDry (xl, n);
-    right.keepDry (xr, n);
-
-    left.addSurface (xl, n);
-    left.applyRecordAge (xl, n, nullptr);
-    right.addSurface (xr, n);
-    right.applyRecordAge (xr, n, &left);
-    FlutterGain::processPair (left.flutterGain, right.flutterGain, xl, xr, n);
-    FlutterDelay::processPair (left.flutterDelay, right.flutterDelay, xl, xr, n);
-
-    left.fadeFromDry (xl, n);
-    right.fadeFromDry (xr, n);
 }
 
 void VinylUnit::addSurface (float* x, int count)
