@@ -21,6 +21,7 @@ DistortionUnit::DistortionUnit (int rate, int maxBlockSize)
       preShelf (BiquadFilter::lowShelf, (float) (shelfHz / rate), shelfQ, -shelfDb),
       postShelf (BiquadFilter::lowShelf, (float) (shelfHz / rate), shelfQ, shelfDb),
       shelved ((size_t) getCapacity(), 0.0f),
+      shaped ((size_t) getCapacity(), 0.0f),
       track ((size_t) getCapacity())
 {
     driveRamp.reset (rate, rampSeconds);
@@ -177,10 +178,7 @@ void DistortionUnit::process (const float* in, float* out, int n, const Distorti
         for (int j = i; j < len; ++j)
             s[j] = pre.processSample (x[j]);
 
-        if (exactMaths)
-            shapeIdle (s + i, len - i, [] (float v) { return std::tanh (v); });
-        else
-            shapeIdle (s + i, len - i, [] (float v) { return fastmath::tanh (v); });
+        shapeIdle (s + i, len - i);
 
         for (; i < len; ++i)
         {
@@ -198,6 +196,28 @@ void DistortionUnit::process (const float* in, float* out, int n, const Distorti
     });
 }
 
+void DistortionUnit::shapeIdle (float* x, int len) noexcept
+{
+    if (exactMaths)
+    {
+        shapeIdle (x, len, [] (float v) { return std::tanh (v); });
+        return;
+    }
+
+    // The shaper in three passes, the middle one the block form of the approximation.
+    const float pd = positiveDrive, nd = negativeDrive, ps = positiveScale, ns = negativeScale, w = wet;
+    float* t = shaped.data();
+    for (int i = 0; i < len; ++i)
+        t[i] = (x[i] > 0.0f ? pd : nd) * x[i];
+    fastmath::tanh (t, t, len);
+    for (int i = 0; i < len; ++i)
+    {
+        const float v = x[i];
+        const float y = t[i] * (v > 0.0f ? ps : ns);
+        x[i] = (y - v) * w + v;
+    }
+}
+
 template <typename Tanh>
 void DistortionUnit::shapeIdle (float* x, int len, Tanh&& tanhOf) const noexcept
 {
@@ -208,6 +228,61 @@ void DistortionUnit::shapeIdle (float* x, int len, Tanh&& tanhOf) const noexcept
         const bool positive = v > 0.0f;
         const float y = tanhOf ((positive ? pd : nd) * v) * (positive ? ps : ns);
         x[i] = (y - v) * w + v;
+    }
+}
+
+void DistortionUnit::processPair (DistortionUnit& left, DistortionUnit& right, float* xl, float* xr, int n)
+{
+    const bool paired = left.isIdle() && right.isIdle()
+        && runPaired (left, right, xl, xr, n, [&left, &right] (float* a, float* b, int len)
+           {
+               // The idle path of process() for both channels, their filter recursions side by side.
+               left.trackLength = -1;
+               right.trackLength = -1;
+               float* sa = left.shelved.data();
+               float* sb = right.shelved.data();
+
+               BiquadFilter::Stage preA (left.preShelf), preB (right.preShelf);
+               for (int i = 0; i < len; ++i)
+               {
+                   sa[i] = preA.processSample (a[i]);
+                   sb[i] = preB.processSample (b[i]);
+               }
+
+               left.shapeIdle (sa, len);
+               right.shapeIdle (sb, len);
+
+               BiquadFilter::Stage postA (left.postShelf), postB (right.postShelf);
+               const float ra = left.dcCoefficient, rb = right.dcCoefficient;
+               float inA = left.dcIn, outA = left.dcOut, inB = right.dcIn, outB = right.dcOut;
+               for (int i = 0; i < len; ++i)
+               {
+                   const float ua = postA.processSample (sa[i]);
+                   const float ub = postB.processSample (sb[i]);
+                   const float da = ra * outA + (ua - inA);
+                   const float db = rb * outB + (ub - inB);
+                   inA = ua;
+                   outA = da;
+                   inB = ub;
+                   outB = db;
+                   a[i] = da;
+                   b[i] = db;
+               }
+
+               preA.store (left.preShelf);
+               preB.store (right.preShelf);
+               postA.store (left.postShelf);
+               postB.store (right.postShelf);
+               left.dcIn = inA;
+               left.dcOut = outA;
+               right.dcIn = inB;
+               right.dcOut = outB;
+           });
+
+    if (! paired)
+    {
+        left.process (xl, xl, n);
+        right.process (xr, xr, n, &left);
     }
 }
 

@@ -107,8 +107,8 @@ void EffectEngine::runModule (int moduleId, float* outL, float* outR, int n)
             break;
 
         case distortionId:
-            distortionL.process (outL, outL, n);
-            if (stereo) distortionR.process (outR, outR, n, &distortionL);
+            if (stereo) DistortionUnit::processPair (distortionL, distortionR, outL, outR, n);
+            else        distortionL.process (outL, outL, n);
             break;
 
         case reverbId:

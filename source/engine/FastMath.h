@@ -10,6 +10,13 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define GRAINFOLD_FASTMATH_SSE2 1
+#else
+ #define GRAINFOLD_FASTMATH_SSE2 0
+#endif
+
 namespace fastmath
 {
     namespace detail
@@ -121,5 +128,74 @@ namespace fastmath
         const double p = r * (1.0 + r2 * (-1.0 / 6 + r2 * (1.0 / 120 + r2 * (-1.0 / 5040 + r2 * (1.0 / 362880
                        + r2 * (-1.0 / 39916800))))));
         return (float) (((std::int64_t) k & 1) != 0 ? -p : p);
+    }
+
+    /** tanh over a block: the same values as tanh() one by one, four at a time where SSE2 is
+        there (every x86-64 processor has it). */
+    inline void tanh (const float* in, float* out, int n) noexcept
+    {
+        int i = 0;
+       #if GRAINFOLD_FASTMATH_SSE2
+        const __m128d limit = _mm_set1_pd (9.1), seriesEnd = _mm_set1_pd (0.4), one = _mm_set1_pd (1.0);
+        const __m128d log2e = _mm_set1_pd (detail::log2e), shift = _mm_set1_pd (detail::roundingShift);
+        const __m128d ln2Hi = _mm_set1_pd (detail::ln2Hi), ln2Lo = _mm_set1_pd (detail::ln2Lo);
+        const __m128i shiftBits = _mm_castpd_si128 (shift), bias = _mm_set1_epi64x (1023);
+        const __m128 signBit = _mm_set1_ps (-0.0f), onef = _mm_set1_ps (1.0f), twof = _mm_set1_ps (2.0f);
+
+        // Two lanes of the scalar arithmetic: a, the series, and e^2a.
+        auto half = [&] (__m128 x2, __m128& series, __m128& e)
+        {
+            const __m128d a = _mm_min_pd (_mm_andnot_pd (_mm_set1_pd (-0.0), _mm_cvtps_pd (x2)), limit);
+            const __m128d sq = _mm_mul_pd (a, a);
+            __m128d p = _mm_set1_pd (-1382.0 / 155925);
+            p = _mm_add_pd (_mm_set1_pd (62.0 / 2835), _mm_mul_pd (sq, p));
+            p = _mm_add_pd (_mm_set1_pd (-17.0 / 315), _mm_mul_pd (sq, p));
+            p = _mm_add_pd (_mm_set1_pd (2.0 / 15), _mm_mul_pd (sq, p));
+            p = _mm_add_pd (_mm_set1_pd (-1.0 / 3), _mm_mul_pd (sq, p));
+            p = _mm_add_pd (one, _mm_mul_pd (sq, p));
+            const __m128d ser = _mm_mul_pd (a, p);
+
+            const __m128d y = _mm_add_pd (a, a);
+            const __m128d shifted = _mm_add_pd (_mm_mul_pd (y, log2e), shift);
+            const __m128d nd = _mm_sub_pd (shifted, shift);
+            const __m128d r = _mm_sub_pd (_mm_sub_pd (y, _mm_mul_pd (nd, ln2Hi)), _mm_mul_pd (nd, ln2Lo));
+            __m128d q = _mm_set1_pd (1.0 / 720);
+            q = _mm_add_pd (_mm_set1_pd (1.0 / 120), _mm_mul_pd (r, q));
+            q = _mm_add_pd (_mm_set1_pd (1.0 / 24), _mm_mul_pd (r, q));
+            q = _mm_add_pd (_mm_set1_pd (1.0 / 6), _mm_mul_pd (r, q));
+            q = _mm_add_pd (_mm_set1_pd (1.0 / 2), _mm_mul_pd (r, q));
+            q = _mm_add_pd (one, _mm_mul_pd (r, q));
+            q = _mm_add_pd (one, _mm_mul_pd (r, q));
+            const __m128i n = _mm_sub_epi64 (_mm_castpd_si128 (shifted), shiftBits);
+            const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (_mm_add_epi64 (n, bias), 52));
+            const __m128d useSeries = _mm_cmplt_pd (a, seriesEnd);
+
+            series = _mm_cvtpd_ps (ser);
+            e = _mm_cvtpd_ps (_mm_mul_pd (q, scale));
+            return _mm_cvtpd_ps (useSeries);
+        };
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 x = _mm_loadu_ps (in + i);
+            __m128 serLo, eLo, serHi, eHi;
+            const __m128 maskLo = half (x, serLo, eLo);
+            const __m128 maskHi = half (_mm_movehl_ps (x, x), serHi, eHi);
+
+            const __m128 series = _mm_movelh_ps (serLo, serHi);
+            const __m128 e = _mm_movelh_ps (eLo, eHi);
+            // The double compare masks narrowed to floats are NaN (all ones) or zero.
+            const __m128 useSeries = _mm_cmpunord_ps (_mm_movelh_ps (maskLo, maskHi), _mm_movelh_ps (maskLo, maskHi));
+
+            const __m128 viaExp = _mm_sub_ps (onef, _mm_div_ps (twof, _mm_add_ps (e, onef)));
+            const __m128 t = _mm_or_ps (_mm_and_ps (useSeries, series), _mm_andnot_ps (useSeries, viaExp));
+            __m128 result = _mm_or_ps (t, _mm_and_ps (_mm_cmplt_ps (x, _mm_setzero_ps()), signBit));
+            const __m128 isNan = _mm_cmpunord_ps (x, x);
+            result = _mm_or_ps (_mm_and_ps (isNan, x), _mm_andnot_ps (isNan, result));
+            _mm_storeu_ps (out + i, result);
+        }
+       #endif
+        for (; i < n; ++i)
+            out[i] = tanh (in[i]);
     }
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -100,4 +101,28 @@ TEST (FastMath, EdgesMatchTheLibrary)
     EXPECT_EQ (fastmath::log (1.0f), 0.0f);
     EXPECT_EQ (fastmath::log (inf), inf);
     EXPECT_TRUE (std::isnan (fastmath::log (-1.0f)));
+}
+
+TEST (FastMath, BlockTanhGivesTheSameBitsAsOneByOne)
+{
+    // The block form works four at a time; a unit's output must not depend on where a block
+    // starts, so both forms must agree to the bit, edges included.
+    std::vector<float> x { 0.0f, -0.0f, 0.4f, -0.4f, std::nextafter (0.4f, 0.0f), 9.1f, -9.1f, 9.2f, 1e-30f, -1e-45f,
+                           std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::max() };
+    for (std::uint32_t b = 0; b < 0x7f800000u; b += 4099)
+        for (float s : { 1.0f, -1.0f })
+            x.push_back (s * fromBits (b));
+
+    std::vector<float> block (x.size());
+    fastmath::tanh (x.data(), block.data(), (int) x.size());
+
+    long differ = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const float one = fastmath::tanh (x[i]);
+        if (std::memcmp (&one, &block[i], sizeof (float)) != 0 && ++differ < 5)
+            ADD_FAILURE() << "tanh (" << x[i] << "): " << one << " one by one, " << block[i] << " in a block";
+    }
+    EXPECT_EQ (differ, 0);
 }
