@@ -117,8 +117,8 @@ void EffectEngine::runModule (int moduleId, float* outL, float* outR, int n)
             break;
 
         case tiltId:
-            tiltL.process (outL, outL, n);
-            if (stereo) tiltR.process (outR, outR, n, &tiltL);
+            if (stereo) TiltEqUnit::processPair (tiltL, tiltR, outL, outR, n);
+            else        tiltL.process (outL, outL, n);
             break;
 
         case vinylId:
