@@ -166,8 +166,8 @@ namespace fastmath
             q = _mm_add_pd (_mm_set1_pd (1.0 / 2), _mm_mul_pd (r, q));
             q = _mm_add_pd (one, _mm_mul_pd (r, q));
             q = _mm_add_pd (one, _mm_mul_pd (r, q));
-            const __m128i n = _mm_sub_epi64 (_mm_castpd_si128 (shifted), shiftBits);
-            const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (_mm_add_epi64 (n, bias), 52));
+            const __m128i exponent = _mm_sub_epi64 (_mm_castpd_si128 (shifted), shiftBits);
+            const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (_mm_add_epi64 (exponent, bias), 52));
             const __m128d useSeries = _mm_cmplt_pd (a, seriesEnd);
 
             series = _mm_cvtpd_ps (ser);
