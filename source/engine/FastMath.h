@@ -1,7 +1,8 @@
-// Close stand-ins for the maths library's tanh, exp, log and sin on floats, several times cheaper
-// per call. Each works in double and stays within 1e-6 relative of the true value over its input
-// range, so the units can swap them in without a change anyone could hear; EffectEngine::Maths
-// picks the library functions instead.
+// Close stand-ins for the maths library's tanh, exp, log and sin on floats: short fixed sequences
+// with no library call, and for tanh a block form that works four samples at a time. Each works
+// in double and stays within 1e-6 relative of the true value over its input range, so the units
+// can swap them in without a change anyone could hear; EffectEngine::Maths picks the library
+// functions instead.
 #pragma once
 
 #include <algorithm>
