@@ -1,5 +1,7 @@
 #include "CompressorUnit.h"
 
+#include "FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -86,7 +88,7 @@ void CompressorUnit::detect (const float* input, float* reductionDb, int n)
         const float x = reductionDb[i];
         const float xx = x * x;
         power = (power - xx) * powerCoefficient + xx;
-        const float level = power > 0.0f ? std::log (power) * dbPerNeper : silenceDb;
+        const float level = power > 0.0f ? (exactMaths ? std::log (power) : fastmath::log (power)) * dbPerNeper : silenceDb;
         const float k = kneeCurve (level - threshold);
 
         float m = followers[0].next (k);
@@ -110,7 +112,7 @@ void CompressorUnit::applyGain (float* outL, float* outR, int n)
             envelopeStep (envelopeRamp.next());
 
         const float d = gainOffset - red[i];
-        const float g = d > silenceDb ? std::exp (d * nepersPerDb) : 0.0f;
+        const float g = d > silenceDb ? (exactMaths ? std::exp (d * nepersPerDb) : fastmath::exp (d * nepersPerDb)) : 0.0f;
 
         outL[i] = (g * outL[i] - outL[i]) * parallelMix + outL[i];
         if (outR != nullptr)

@@ -164,52 +164,73 @@ void VinylUnit::process (const float* in, float* out, int n, const VinylUnit* le
 
     runMono (in, out, n, [this, leader] (float* x, int count)
     {
-        // Every source and filter runs in one pass over the block, from local copies so that
-        // their states stay in registers and their recursions overlap. Each keeps its own
-        // generator and state, so the result equals running them one after another.
-        CrackleGenerator k1 = crackle1, k2 = crackle2, k3 = crackle3;
-        FixedOnePole f1 = crackle1Filter, f2 = crackle2Filter;
-        OnePoleHighPass f3 = crackle3Filter;
-        RumbleSource rs = rumble;
-        NoiseSource ns = noise;
-        const bool follow = envelopeFollow;
-        const float attack = envelopeAttack, release = envelopeRelease;
-        const float hissLevel = noiseLevel, dustGain = dustLevel;
-        float env = envelope;
-
-        for (int i = 0; i < count; ++i)
-        {
-            const float c1 = f1.processSample (k1.next());
-            const float c2 = f2.processSample (k2.next());
-            const float c3 = f3.processSample (k3.next());
-            const float r = rs.next();
-            float d = dustSample (c1, c2, c3, r);
-            float hiss = ns.next() * noiseScale;
-
-            if (follow)
-            {
-                const float level = std::abs (x[i]);
-                const float k = level > env ? attack : release;
-                env = (env - level) * k + level;
-                d *= 4.0f * env;
-                hiss *= 4.0f * env;
-            }
-
-            x[i] = hiss * hissLevel + x[i] + d * dustGain;
-        }
-
-        crackle1 = k1; crackle2 = k2; crackle3 = k3;
-        crackle1Filter = f1; crackle2Filter = f2; crackle3Filter = f3;
-        rumble = rs;
-        noise = ns;
-        envelope = env;
-
+        addSurface (x, count);
         applyRecordAge (x, count, leader);
-
-        for (int i = 0; i < count; ++i)
-        {
-            flutterGain.process (x[i]);
-            flutterDelay.process (x[i]);
-        }
+        flutterGain.process (x, count);
+        flutterDelay.process (x, count);
     });
+}
+
+void VinylUnit::processPair (VinylUnit& left, VinylUnit& right, float* xl, float* xr, int n)
+{
+    const bool paired = runPaired (left, right, xl, xr, n, [&left, &right] (float* l, float* r, int len)
+    {
+        left.trackLength = -1;
+        right.trackLength = -1;
+        left.addSurface (l, len);
+        left.applyRecordAge (l, len, nullptr);
+        right.addSurface (r, len);
+        right.applyRecordAge (r, len, &left);
+        FlutterGain::processPair (left.flutterGain, right.flutterGain, l, r, len);
+        FlutterDelay::processPair (left.flutterDelay, right.flutterDelay, l, r, len);
+    });
+
+    if (! paired)
+    {
+        left.process (xl, xl, n);
+        right.process (xr, xr, n, &left);
+    }
+}
+
+void VinylUnit::addSurface (float* x, int count)
+{
+    // Every source and filter runs in one pass over the block, from local copies so that
+    // their states stay in registers and their recursions overlap. Each keeps its own
+    // generator and state, so the result equals running them one after another.
+    CrackleGenerator k1 = crackle1, k2 = crackle2, k3 = crackle3;
+    FixedOnePole f1 = crackle1Filter, f2 = crackle2Filter;
+    OnePoleHighPass f3 = crackle3Filter;
+    RumbleSource rs = rumble;
+    NoiseSource ns = noise;
+    const bool follow = envelopeFollow;
+    const float attack = envelopeAttack, release = envelopeRelease;
+    const float hissLevel = noiseLevel, dustGain = dustLevel;
+    float env = envelope;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float c1 = f1.processSample (k1.next());
+        const float c2 = f2.processSample (k2.next());
+        const float c3 = f3.processSample (k3.next());
+        const float r = rs.next();
+        float d = dustSample (c1, c2, c3, r);
+        float hiss = ns.next() * noiseScale;
+
+        if (follow)
+        {
+            const float level = std::abs (x[i]);
+            const float k = level > env ? attack : release;
+            env = (env - level) * k + level;
+            d *= 4.0f * env;
+            hiss *= 4.0f * env;
+        }
+
+        x[i] = hiss * hissLevel + x[i] + d * dustGain;
+    }
+
+    crackle1 = k1; crackle2 = k2; crackle3 = k3;
+    crackle1Filter = f1; crackle2Filter = f2; crackle3Filter = f3;
+    rumble = rs;
+    noise = ns;
+    envelope = env;
 }
