@@ -66,6 +66,9 @@ public:
 private:
     /** Dust and hiss added to the signal. */
     void addSurface (float* x, int n);
+    /** The same for a left and a right unit, the two channels in the lanes of one register where
+        SSE2 is there and both follow the envelope alike. */
+    static void addSurfacePair (VinylUnit& left, VinylUnit& right, float* xl, float* xr, int n);
     void applyRecordAge (float* x, int n, const VinylUnit* leader);
 
     int sampleRate;
