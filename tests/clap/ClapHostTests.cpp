@@ -1,13 +1,19 @@
-// A small CLAP host: loads the built Grainfold.clap with dlopen, as a host does, and drives it
-// through the C ABI only (no JUCE on this side).
+// A small CLAP host: loads the built Grainfold.clap with dlopen (LoadLibrary on Windows), as a host
+// does, and drives it through the C ABI only (no JUCE on this side).
 #include "ClapAbi.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
+
+#if defined(_WIN32)
+ #include <windows.h>
+ #include <shlobj.h>
+#else
+ #include <dlfcn.h>
+#endif
 
 #include <array>
 #include <cmath>
@@ -44,23 +50,61 @@ struct Module
 Module module;
 fs::path settingsRoot;
 
+#if defined(_WIN32)
+// Windows has one settings root, the common documents folder (the test run's Wine prefix is a
+// private one); the maker's folder below it is removed afterwards.
+fs::path makeSettingsRoot()
+{
+    wchar_t documents[MAX_PATH] {};
+    if (FAILED (SHGetFolderPathW (nullptr, CSIDL_COMMON_DOCUMENTS, nullptr, 0, documents)))
+        return {};
+    fs::remove_all (fs::path (documents) / "Morrowtone");
+    return documents;
+}
+
+void removeSettingsRoot (std::error_code& ignored) { fs::remove_all (settingsRoot / "Morrowtone", ignored); }
+
+void* openModule (const char* path)      { return (void*) LoadLibraryA (path); }
+void* findSymbol (void* handle, const char* name)
+{
+    return reinterpret_cast<void*> (GetProcAddress ((HMODULE) handle, name));
+}
+bool closeModule (void* handle)          { return FreeLibrary ((HMODULE) handle) != 0; }
+std::string moduleError()                { return "LoadLibrary error " + std::to_string (GetLastError()); }
+#else
+// A private settings root named by MORROWTONE_DOCUMENTS.
+fs::path makeSettingsRoot()
+{
+    char pattern[] = "/tmp/grainfold-clap-XXXXXX";
+    if (mkdtemp (pattern) == nullptr)
+        return {};
+    setenv ("MORROWTONE_DOCUMENTS", pattern, 1);
+    return pattern;
+}
+
+void removeSettingsRoot (std::error_code& ignored) { fs::remove_all (settingsRoot, ignored); }
+
+void* openModule (const char* path)      { return dlopen (path, RTLD_NOW | RTLD_LOCAL); }
+void* findSymbol (void* handle, const char* name) { return dlsym (handle, name); }
+bool closeModule (void* handle)          { return dlclose (handle) == 0; }
+std::string moduleError()                { return dlerror(); }
+#endif
+
 class ModuleEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
-        // A private settings root whose maker-wide file switches the notification fetch off.
-        char pattern[] = "/tmp/grainfold-clap-XXXXXX";
-        ASSERT_NE (mkdtemp (pattern), nullptr);
-        settingsRoot = pattern;
+        // A settings root whose maker-wide file switches the notification fetch off.
+        settingsRoot = makeSettingsRoot();
+        ASSERT_FALSE (settingsRoot.empty());
         fs::create_directories (settingsRoot / "Morrowtone" / "Settings");
         std::ofstream (settingsRoot / "Morrowtone" / "Settings" / "Morrowtone.mws", std::ios::binary)
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<MORROWTONE_GLOBAL_SETTINGS MW-pn1=\"0\"/>\r\n";
-        setenv ("MORROWTONE_DOCUMENTS", settingsRoot.c_str(), 1);
 
-        module.handle = dlopen (GRAINFOLD_CLAP_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE (module.handle, nullptr) << dlerror();
-        module.entry = static_cast<const clap_plugin_entry_t*> (dlsym (module.handle, "clap_entry"));
+        module.handle = openModule (GRAINFOLD_CLAP_PATH);
+        ASSERT_NE (module.handle, nullptr) << moduleError();
+        module.entry = static_cast<const clap_plugin_entry_t*> (findSymbol (module.handle, "clap_entry"));
         ASSERT_NE (module.entry, nullptr);
         ASSERT_TRUE (module.entry->init (GRAINFOLD_CLAP_PATH));
         module.factory = static_cast<const clap_plugin_factory_t*> (module.entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
@@ -72,9 +116,9 @@ public:
         if (module.entry != nullptr)
             module.entry->deinit();
         if (module.handle != nullptr)
-            EXPECT_EQ (dlclose (module.handle), 0);
+            EXPECT_TRUE (closeModule (module.handle));
         std::error_code ignored;
-        fs::remove_all (settingsRoot, ignored);
+        removeSettingsRoot (ignored);
     }
 };
 
@@ -324,8 +368,11 @@ template <typename Action>
 std::string captureStdout (Action&& action)
 {
     std::fflush (stdout);
-    char path[] = "/tmp/grainfold-clap-out-XXXXXX";
-    const int file = mkstemp (path);
+   #ifndef O_BINARY
+    constexpr int O_BINARY = 0;
+   #endif
+    const auto path = (settingsRoot / "stdout.txt").string();
+    const int file = open (path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_BINARY, 0600);
     const int saved = dup (STDOUT_FILENO);
     dup2 (file, STDOUT_FILENO);
     action();
@@ -335,7 +382,8 @@ std::string captureStdout (Action&& action)
     close (file);
     std::ifstream in (path, std::ios::binary);
     std::string text ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
-    unlink (path);
+    in.close();
+    unlink (path.c_str());
     return text;
 }
 
