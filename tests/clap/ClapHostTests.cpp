@@ -58,7 +58,8 @@ fs::path makeSettingsRoot()
     wchar_t documents[MAX_PATH] {};
     if (FAILED (SHGetFolderPathW (nullptr, CSIDL_COMMON_DOCUMENTS, nullptr, 0, documents)))
         return {};
-    fs::remove_all (fs::path (documents) / "Morrowtone");
+    std::error_code ignored;
+    fs::remove_all (fs::path (documents) / "Morrowtone", ignored);
     return documents;
 }
 
