@@ -400,6 +400,13 @@ TEST (ClapModule, EntryAnswersOnlyThePluginFactory)
     EXPECT_EQ (module.entry->get_factory (CLAP_PLUGIN_FACTORY_ID), module.factory);
 }
 
+#if defined(_WIN32)
+TEST (ClapModule, HasNoVersionBlock)
+{
+    EXPECT_EQ (GetFileVersionInfoSizeA (GRAINFOLD_CLAP_PATH, nullptr), 0u);
+}
+#endif
+
 TEST (ClapModule, FactoryDescribesOnePluginWhateverIndexIsAsked)
 {
     EXPECT_EQ (module.factory->get_plugin_count (module.factory), 1u);
