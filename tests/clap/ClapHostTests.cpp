@@ -734,25 +734,36 @@ TEST (ClapPlugin, ManyInstancesCreateAndDestroyCleanly)
 
 // -- editor ---------------------------------------------------------------------------------------
 
-TEST (ClapGui, OffersEmbeddedX11Only)
+// The editor embeds into the platform's own windows, never floating.
+#if defined(_WIN32)
+constexpr const char* nativeApi = CLAP_WINDOW_API_WIN32;
+constexpr const char* foreignApi = CLAP_WINDOW_API_X11;
+#else
+constexpr const char* nativeApi = CLAP_WINDOW_API_X11;
+constexpr const char* foreignApi = CLAP_WINDOW_API_WIN32;
+#endif
+
+TEST (ClapGui, OffersEmbeddedNativeWindowsOnly)
 {
     TestHost host;
     Instance instance (host);
     const auto* gui = instance.ext<clap_plugin_gui_t> (CLAP_EXT_GUI);
-    if (gui == nullptr)
-        GTEST_SKIP() << "the processor has no editor";
+    ASSERT_NE (gui, nullptr);
 
-    EXPECT_TRUE (gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_X11, false));
-    EXPECT_FALSE (gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_X11, true));
+    EXPECT_TRUE (gui->is_api_supported (instance.plugin, nativeApi, false));
+    EXPECT_FALSE (gui->is_api_supported (instance.plugin, nativeApi, true));
+    EXPECT_FALSE (gui->is_api_supported (instance.plugin, foreignApi, false));
     EXPECT_FALSE (gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_WAYLAND, false));
     const char* api = nullptr;
     bool floating = true;
     ASSERT_TRUE (gui->get_preferred_api (instance.plugin, &api, &floating));
-    EXPECT_STREQ (api, "x11");
+    EXPECT_STREQ (api, nativeApi);
     EXPECT_FALSE (floating);
-    EXPECT_FALSE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, true));
+    EXPECT_FALSE (gui->create (instance.plugin, nativeApi, true));
+    EXPECT_FALSE (gui->create (instance.plugin, foreignApi, false));
 }
 
+#if ! defined(_WIN32)
 TEST (ClapGui, EditorNeedsTheHostsTimers)
 {
     TestHost host;
@@ -763,6 +774,58 @@ TEST (ClapGui, EditorNeedsTheHostsTimers)
         GTEST_SKIP() << "the processor has no editor";
     EXPECT_FALSE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
 }
+#endif
+
+#if defined(_WIN32)
+TEST (ClapGui, EmbedsTheEditorInAHostWindow)
+{
+    TestHost host;
+    host.offerTimers = false; // Windows needs none: the host's message loop serves the editor.
+    Instance instance (host);
+    const auto* gui = instance.ext<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_NE (gui, nullptr);
+
+    HWND parent = CreateWindowExW (0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000, 600,
+                                   nullptr, nullptr, GetModuleHandleW (nullptr), nullptr);
+    ASSERT_NE (parent, nullptr);
+
+    ASSERT_TRUE (gui->create (instance.plugin, CLAP_WINDOW_API_WIN32, false));
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE (gui->get_size (instance.plugin, &w, &h));
+    EXPECT_GT (w, 0u);
+    EXPECT_GT (h, 0u);
+
+    clap_window_t window {};
+    window.api = CLAP_WINDOW_API_WIN32;
+    window.win32 = parent;
+    ASSERT_TRUE (gui->set_parent (instance.plugin, &window));
+    ASSERT_TRUE (gui->show (instance.plugin));
+
+    for (int i = 0; i < 20; ++i)
+    {
+        MSG message;
+        while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage (&message);
+            DispatchMessageW (&message);
+        }
+        Sleep (5);
+    }
+
+    // The editor window is now a child of the host's window, and leaves with the editor.
+    HWND child = GetWindow (parent, GW_CHILD);
+    ASSERT_NE (child, nullptr);
+    RECT area {};
+    GetClientRect (child, &area);
+    EXPECT_EQ ((uint32_t) (area.right - area.left), w);
+    EXPECT_EQ ((uint32_t) (area.bottom - area.top), h);
+
+    ASSERT_TRUE (gui->hide (instance.plugin));
+    gui->destroy (instance.plugin);
+    EXPECT_EQ (GetWindow (parent, GW_CHILD), nullptr);
+    DestroyWindow (parent);
+}
+#endif
 
 #if GRAINFOLD_CLAP_TEST_X11
 // Like a DAW, the host owns the process's X error handling (a plug-in never installs its own).
