@@ -80,4 +80,10 @@ if(WIN32)
         "${GRAINFOLD_WINDOWS_DEPS}/lib/libpng16.a"
         "${GRAINFOLD_WINDOWS_DEPS}/lib/libjpeg.a"
         z)
+
+    # expat from the same prefix, for find_package(EXPAT); linked statically, so its header must
+    # not declare the functions as imported from a DLL.
+    set(EXPAT_INCLUDE_DIR "${GRAINFOLD_WINDOWS_DEPS}/include" CACHE PATH "")
+    set(EXPAT_LIBRARY "${GRAINFOLD_WINDOWS_DEPS}/lib/libexpat.a" CACHE FILEPATH "")
+    add_compile_definitions(XML_STATIC)
 endif()
