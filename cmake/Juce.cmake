@@ -1,6 +1,10 @@
 # Finds Debian's JUCE and points every module target at a copy of the modules made at configure
-# time. The copy carries one fix: JUCE 7.0.5's VST3 glue copies a channel mapping per bus on every
-# process call (an allocation on the audio thread); later JUCE versions take it by reference.
+# time. The copy carries fixes, each a separate block below:
+# - JUCE 7.0.5's VST3 glue copies a channel mapping per bus on every process call (an allocation on
+#   the audio thread); later JUCE versions take it by reference.
+# - JUCE 7.0.5's VST3 wrapper reads the state framing a host hands to IComponent::setState without
+#   bounds checks; the state-reading functions are replaced by checked ones.
+# The copy is made again whenever this file or a file in patches/ changes.
 if(CMAKE_CROSSCOMPILING)
     # Cross builds use the build machine's JUCE package: its juceaide runs here, and the modules it
     # points at are sources that compile for any target.
@@ -16,7 +20,21 @@ set(GRAINFOLD_JUCE_ORIGINAL_MODULES "${JUCE_MODULES_DIR}")
 set(GRAINFOLD_JUCE_MODULES "${CMAKE_BINARY_DIR}/juce-modules")
 set(_vst3_common "juce_audio_processors/format_types/juce_VST3Common.h")
 
-if(NOT EXISTS "${GRAINFOLD_JUCE_MODULES}/.patched")
+file(GLOB _juce_patch_files CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/patches/*")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_FILE}")
+set(_patch_inputs "")
+foreach(_f IN ITEMS "${CMAKE_CURRENT_LIST_FILE}" ${_juce_patch_files})
+    file(MD5 "${_f}" _sum)
+    string(APPEND _patch_inputs "${_sum}")
+endforeach()
+string(MD5 _patch_level "${_patch_inputs}")
+
+set(_patched_level "")
+if(EXISTS "${GRAINFOLD_JUCE_MODULES}/.patched")
+    file(READ "${GRAINFOLD_JUCE_MODULES}/.patched" _patched_level)
+endif()
+
+if(NOT _patched_level STREQUAL _patch_level)
     file(REMOVE_RECURSE "${GRAINFOLD_JUCE_MODULES}")
     file(COPY "${GRAINFOLD_JUCE_ORIGINAL_MODULES}/" DESTINATION "${GRAINFOLD_JUCE_MODULES}")
     file(READ "${GRAINFOLD_JUCE_MODULES}/${_vst3_common}" _text)
@@ -26,7 +44,32 @@ if(NOT EXISTS "${GRAINFOLD_JUCE_MODULES}/.patched")
     endif()
     string(REPLACE "const auto mapping = map[busIndex];" "const auto& mapping = map[busIndex];" _text "${_text}")
     file(WRITE "${GRAINFOLD_JUCE_MODULES}/${_vst3_common}" "${_text}")
-    file(WRITE "${GRAINFOLD_JUCE_MODULES}/.patched" "")
+
+    # --- VST3 state framing: IComponent::setState and the loaders behind it ---------------------
+    # The block from setStateInformation to the VST2 header writer is replaced as a whole. Its
+    # checksum pins the exact text the replacement was written against.
+    set(_vst3_wrapper "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
+    file(READ "${GRAINFOLD_JUCE_MODULES}/${_vst3_wrapper}" _text)
+    set(_from "    void setStateInformation (const void* data, int sizeAsInt)\n")
+    set(_to "   #if JUCE_VST3_CAN_REPLACE_VST2\n    static tresult writeVST2Header")
+    string(FIND "${_text}" "${_from}" _begin)
+    string(FIND "${_text}" "${_to}" _end)
+    set(_region "")
+    if(_begin GREATER -1 AND _end GREATER _begin)
+        math(EXPR _length "${_end} - ${_begin}")
+        string(SUBSTRING "${_text}" ${_begin} ${_length} _region)
+    endif()
+    string(MD5 _region_sum "${_region}")
+    if(NOT _region_sum STREQUAL "cf2b3e1a0cabb8bcc1fa5c255138076d")
+        message(FATAL_ERROR "juce_VST3_Wrapper.cpp no longer holds the state-reading code the "
+                            "framing patch replaces; check cmake/patches/juce_VST3_Wrapper_setState.inc")
+    endif()
+    file(READ "${CMAKE_CURRENT_LIST_DIR}/patches/juce_VST3_Wrapper_setState.inc" _checked)
+    string(SUBSTRING "${_text}" 0 ${_begin} _before)
+    string(SUBSTRING "${_text}" ${_end} -1 _after)
+    file(WRITE "${GRAINFOLD_JUCE_MODULES}/${_vst3_wrapper}" "${_before}${_checked}${_after}")
+
+    file(WRITE "${GRAINFOLD_JUCE_MODULES}/.patched" "${_patch_level}")
 endif()
 
 # MinGW with the system's libjpeg: windows.h has declared `boolean` already (rpcndr.h), so jpeglib.h

@@ -19,6 +19,8 @@
 
 #include "ClapAbi.h"
 
+#include "processor/GrainfoldProcessor.h"
+
 #include <array>
 #include <cstring>
 #include <iostream>
@@ -544,10 +546,16 @@ private:
                 return false;
         }
 
+        // Anything but a complete state of ours (empty, cut short, foreign, refused by the XML
+        // guard) answers false and leaves the plug-in as it was.
         auto& me = self (p);
+        auto* grainfold = dynamic_cast<GrainfoldProcessor*> (me.processor.get());
+        if (grainfold == nullptr)
+            return false;
         {
             const juce::ScopedValueSetter<bool> fromHost (changingParameterForHost, true);
-            me.processor->setStateInformation (chunk.getData(), (int) chunk.getDataSize());
+            if (! grainfold->loadOwnState (chunk.getData(), (int) chunk.getDataSize()))
+                return false;
         }
 
         if (me.hostParams != nullptr && me.hostParams->rescan != nullptr)

@@ -26,6 +26,7 @@ constexpr ScrambledText unreadMarker ("notify");
 constexpr int maxDocumentDepth = 8;
 
 static_assert (PluginNotifications::maxReplyBytes == (int) SafeXml::replySizeLimit);
+const SafeXml::Limits replyLimits { SafeXml::replySizeLimit, maxDocumentDepth };
 
 // Base address of the notification server, a build setting.
 constexpr ScrambledText builtInServer (GRAINFOLD_NOTIFICATION_SERVER);
@@ -121,7 +122,11 @@ std::optional<juce::String> readCompleteReply (juce::WebInputStream& stream, con
     if (announced >= 0 && announced != (juce::int64) body.getSize())
         return std::nullopt;
 
-    return juce::String::createStringFromData (body.getData(), (int) body.getSize());
+    // A terminating zero after the text: JUCE's UTF-8 reader looks past a multi-byte sequence's
+    // first byte for the rest, and the reply may end right there.
+    const auto size = (int) body.getSize();
+    body.append ("", 1);
+    return juce::String::createStringFromData (body.getData(), size);
 }
 } // namespace
 
@@ -209,10 +214,20 @@ void PluginNotifications::run()
         activeStream = nullptr;
     }
 
-    if (! reply.has_value() || threadShouldExit() || reply->contains ("error"))
+    if (! reply.has_value() || threadShouldExit())
         return;
 
-    getCacheFile().replaceWithText (*reply, false, false, "\r\n");
+    // The reply is checked as the cache will hold it (line ends made "\r\n", which may grow it past
+    // the cap) before it is written: a reply the guard refuses never reaches the cache, which keeps
+    // the previous document. Only checked text is searched.
+    if (SafeXml::check (*reply, replyLimits) == SafeXml::Verdict::refused)
+        return;
+
+    const auto cacheText = reply->replace ("\r\n", "\n").replace ("\n", "\r\n");
+    if (SafeXml::check (cacheText, replyLimits) == SafeXml::Verdict::refused || reply->contains ("error"))
+        return;
+
+    getCacheFile().replaceWithText (cacheText, false, false, "\r\n");
     parseNotificationCache();
 }
 
@@ -222,13 +237,19 @@ juce::File PluginNotifications::getCacheFile()
     return path.isEmpty() ? juce::File() : juce::File (path);
 }
 
+// A cache the guard refuses (or one too big or unreadable) is deleted, so that no later instance
+// reads it again; the parse then finds no document.
 void PluginNotifications::parseNotificationCache()
 {
     const auto cache = getCacheFile();
     juce::String text;
 
-    if (! SafeXml::readText (cache, (size_t) maxReplyBytes, text))
+    if ((cache.existsAsFile() && ! SafeXml::readText (cache, (size_t) maxReplyBytes, text))
+         || SafeXml::check (text, replyLimits) == SafeXml::Verdict::refused)
+    {
+        cache.deleteFile();
         text = {};
+    }
 
     applyDocument (text);
 }
@@ -238,7 +259,7 @@ void PluginNotifications::applyDocument (const juce::String& text)
     juce::Array<NotificationRecord> parsed;
     juce::String kind;
 
-    const auto root = SafeXml::parse (text, { (size_t) maxReplyBytes, maxDocumentDepth });
+    const auto root = SafeXml::parse (text, replyLimits);
 
     if (root != nullptr && root->getTagName() == documentTag.decode()) // exact, case-sensitive
     {

@@ -47,6 +47,9 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    /** setStateInformation for a host that wants an answer: false, and nothing changed, unless the
+        data is a complete state of this plug-in whose settings element the guard accepts. */
+    bool loadOwnState (const void* data, int sizeInBytes);
 
     /** The AAX plug-in id of a main-bus layout: jcaa.. for Native, jyaa.. for AudioSuite. */
     juce::int32 getPluginIDForMainBusConfig (const juce::AudioChannelSet& mainInputLayout,
@@ -111,6 +114,7 @@ private:
     };
     ProductOptions currentProductOptions() const;
     void renderSkinImages();
+    void applyStateXml (const juce::XmlElement& element);
 
     void ensureEngine (int n);
     void pushAllValuesToEngine();

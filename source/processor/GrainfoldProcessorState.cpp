@@ -26,18 +26,22 @@ juce::Identifier moduleKey (int slot)
     return juce::Identifier ("Module" + juce::String (slot));
 }
 
-// The host state's text, read as getXmlFromBinary reads it but through the shared guard.
+// The host state's text, read as getXmlFromBinary reads it but through the shared guard; a state
+// whose length claims more bytes than it carries is cut short and refused.
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != stateMagic)
         return {};
 
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    const auto available = juce::jmin (sizeInBytes - 8, length);
-    if (length <= 0 || (size_t) available > SafeXml::documentSizeLimit)
+    if (length <= 0 || length > sizeInBytes - 8 || (size_t) length > SafeXml::documentSizeLimit)
         return {};
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, available);
+    // Copied with a terminating zero: JUCE's UTF-8 reader looks past a multi-byte sequence's first
+    // byte for the rest, and the host's buffer may end right there.
+    juce::MemoryBlock bytes (juce::addBytesToPointer (data, 8), (size_t) length);
+    bytes.append ("", 1);
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), length);
     return SafeXml::parse (text, {});
 }
 } // namespace
@@ -134,13 +138,25 @@ void GrainfoldProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void GrainfoldProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (const auto element = readStateXml (data, sizeInBytes))
+        applyStateXml (*element);
+}
+
+bool GrainfoldProcessor::loadOwnState (const void* data, int sizeInBytes)
+{
     const auto element = readStateXml (data, sizeInBytes);
-    if (element == nullptr)
-        return;
+    if (element == nullptr || ! element->getTagName().equalsIgnoreCase (identity.productName + "_SETTINGS"))
+        return false;
 
+    applyStateXml (*element);
+    return true;
+}
+
+void GrainfoldProcessor::applyStateXml (const juce::XmlElement& element)
+{
     // Taken whatever the tag: a state of another product still names its preset and locks.
-    setPresetName (element->getStringAttribute (presetKey));
-    setParameterLockText (element->getStringAttribute (lockKey));
+    setPresetName (element.getStringAttribute (presetKey));
+    setParameterLockText (element.getStringAttribute (lockKey));
 
-    applySettingsXml (element.get(), false);
+    applySettingsXml (&element, false);
 }

@@ -12,17 +12,32 @@ const SafeXml::Limits settingsLimits { SafeXml::documentSizeLimit, 2 };
 
 juce::String globalRootTag() { return "MORROWTONE_GLOBAL_SETTINGS"; }
 
-juce::XmlElement* loadDocument (std::unique_ptr<juce::XmlElement>& held, const juce::File& file,
-                                const juce::String& rootTag)
+// Reads the file into held. A file that is there but cannot be read, is too big or fails the guard
+// is refused: the document starts empty and the file is left as it is on disk, so another product's
+// keys in the maker-wide file are never lost to an options change made meanwhile (that change
+// stays in memory). An empty file, or one with no element in it, is no loss and is written over.
+juce::XmlElement* loadDocument (std::unique_ptr<juce::XmlElement>& held, bool& refused,
+                                const juce::File& file, const juce::String& rootTag)
 {
     held.reset();
+    refused = false;
 
     if (file != juce::File())
     {
         if (! file.existsAsFile())
             file.create();
 
-        held = SafeXml::parseFile (file, settingsLimits);
+        if (file.existsAsFile())
+        {
+            juce::String text;
+            auto verdict = SafeXml::Verdict::refused;
+
+            if (SafeXml::readText (file, settingsLimits.maxBytes, text))
+                held = SafeXml::parse (text, settingsLimits, verdict);
+
+            refused = verdict == SafeXml::Verdict::refused
+                        || (verdict == SafeXml::Verdict::accepted && held == nullptr);
+        }
     }
 
     if (held == nullptr)
@@ -32,9 +47,18 @@ juce::XmlElement* loadDocument (std::unique_ptr<juce::XmlElement>& held, const j
     return held.get();
 }
 
-bool saveDocument (const juce::XmlElement* held, const juce::File& file)
+// Writes only what the next load accepts: a document that has grown past the size cap (the
+// writer wraps long lines and escapes characters a hand-written file may hold raw) is not written,
+// and the file keeps what it had.
+bool saveDocument (const juce::XmlElement* held, bool refused, const juce::File& file)
 {
-    return held != nullptr && file != juce::File() && held->writeTo (file, {});
+    if (held == nullptr || refused || file == juce::File())
+        return false;
+
+    if (! SafeXml::isAcceptable (held->toString ({}), settingsLimits))
+        return false;
+
+    return held->writeTo (file, {});
 }
 } // namespace
 
@@ -139,13 +163,13 @@ std::unique_ptr<juce::XmlElement> ProductIdentity::copyWithSortedAttributes (con
 
 juce::XmlElement* ProductIdentity::loadGlobalSettings()
 {
-    return loadDocument (globalSettings, getGlobalSettingsFile(), globalRootTag());
+    return loadDocument (globalSettings, globalFileRefused, getGlobalSettingsFile(), globalRootTag());
 }
 
 juce::XmlElement* ProductIdentity::loadProductSettings()
 {
     const auto path = getProductSettingsFile();
-    return loadDocument (productSettings, path.isEmpty() ? juce::File() : juce::File (path),
+    return loadDocument (productSettings, productFileRefused, path.isEmpty() ? juce::File() : juce::File (path),
                          productName + "_GLOBAL_SETTINGS");
 }
 
@@ -161,14 +185,15 @@ juce::XmlElement* ProductIdentity::heldProduct()
 
 bool ProductIdentity::saveGlobalSettings()
 {
-    return saveDocument (heldGlobal(), getGlobalSettingsFile());
+    auto* held = heldGlobal();
+    return saveDocument (held, globalFileRefused, getGlobalSettingsFile());
 }
 
 bool ProductIdentity::saveProductSettings()
 {
     auto* held = heldProduct();
     const auto path = getProductSettingsFile();
-    return path.isNotEmpty() && saveDocument (held, juce::File (path));
+    return path.isNotEmpty() && saveDocument (held, productFileRefused, juce::File (path));
 }
 
 bool ProductIdentity::getGlobalBool (juce::StringRef key, bool defaultValue)

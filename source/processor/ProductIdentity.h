@@ -29,7 +29,9 @@ struct ProductIdentity
     juce::XmlElement* loadGlobalSettings();
     juce::XmlElement* loadProductSettings();
 
-    /** Write the held document; false when nothing could be written. */
+    /** Write the held document; false when nothing could be written, or when the file was refused
+        at the last load or the document would no longer pass the guard (the file is then left as
+        it is, and changes stay in memory). */
     bool saveGlobalSettings();
     bool saveProductSettings();
 
@@ -56,4 +58,7 @@ struct ProductIdentity
 private:
     juce::XmlElement* heldGlobal();
     juce::XmlElement* heldProduct();
+
+    bool globalFileRefused = false;
+    bool productFileRefused = false;
 };

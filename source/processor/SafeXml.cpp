@@ -2,151 +2,128 @@
 
 #include "Platform.h"
 
-#include <cctype>
+#include <expat.h>
+
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 namespace
 {
-bool startsWith (const char* p, const char* end, const char* prefix) noexcept
+// What the checking parser has seen so far; any handler that meets something refused stops it.
+struct Check
 {
-    const auto n = std::strlen (prefix);
-    return (size_t) (end - p) >= n && std::memcmp (p, prefix, n) == 0;
-}
-
-const char* findText (const char* p, const char* end, const char* what) noexcept
-{
-    const auto n = std::strlen (what);
-    for (; (size_t) (end - p) >= n; ++p)
-        if (std::memcmp (p, what, n) == 0)
-            return p;
-    return nullptr;
-}
-
-bool isNameByte (unsigned char c) noexcept
-{
-    return std::isalnum (c) != 0 || c == '_' || c == '-' || c == ':' || c == '.' || c >= 0x80;
-}
-
-bool isBlank (unsigned char c) noexcept
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// Follows the parser's idea of the structure closely enough to bound its recursion: every start tag
-// that is not closed by "/>" opens a level, every "</" closes one. Anything inside a tag that the
-// writer never produces (a stray quote, '<', a missing value) refuses the document rather than
-// guessing how the parser would resynchronise. Running out of text is fine: no level opens after it.
-bool nestingWithin (const char* p, const char* end, int maxDepth) noexcept
-{
+    XML_Parser parser = nullptr;
+    int maxDepth = 1;
     int depth = 0;
+    bool refused = false;
+    bool rootClosed = false;
 
-    while (p < end)
+    void refuse()
     {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
-
-        if (startsWith (p, end, "<!--") || startsWith (p, end, "<![CDATA[") || startsWith (p, end, "<?"))
-        {
-            const char* closer = p[1] == '?' ? "?>" : (p[2] == '-' ? "-->" : "]]>");
-            p = findText (p + 2, end, closer);
-            if (p == nullptr)
-                return true;
-            p += std::strlen (closer);
-            continue;
-        }
-
-        if (p[1] == '!')
-            return false;   // DOCTYPE, ENTITY or another declaration
-
-        if (p + 1 < end && p[1] == '/')
-        {
-            if (depth == 0)
-                return false;
-            --depth;
-            p = findText (p, end, ">");
-            if (p == nullptr)
-                return true;
-            ++p;
-            continue;
-        }
-
-        // A start tag: its name must follow at once.
-        ++p;
-        if (p == end)
-            return true;
-        if (! isNameByte ((unsigned char) *p))
-            return false;
-        if (++depth > maxDepth)
-            return false;
-        while (p < end && isNameByte ((unsigned char) *p))
-            ++p;
-
-        for (;;)
-        {
-            while (p < end && isBlank ((unsigned char) *p))
-                ++p;
-            if (p == end)
-                return true;
-
-            if (*p == '>')
-            {
-                ++p;
-                break;
-            }
-
-            if (*p == '/' && p + 1 < end && p[1] == '>')
-            {
-                p += 2;
-                --depth;
-                break;
-            }
-
-            if (! isNameByte ((unsigned char) *p))
-                return false;
-            while (p < end && isNameByte ((unsigned char) *p))
-                ++p;
-            while (p < end && isBlank ((unsigned char) *p))
-                ++p;
-            if (p == end)
-                return true;
-            if (*p++ != '=')
-                return false;
-            while (p < end && isBlank ((unsigned char) *p))
-                ++p;
-            if (p == end)
-                return true;
-            if (*p != '"' && *p != '\'')
-                return false;
-            const auto* closingQuote = static_cast<const char*> (std::memchr (p + 1, *p, (size_t) (end - p - 1)));
-            if (closingQuote == nullptr)
-                return true;
-            p = closingQuote + 1;
-        }
+        refused = true;
+        XML_StopParser (parser, XML_FALSE);
     }
+};
 
-    return true;
+Check& checkOf (void* userData) { return *static_cast<Check*> (userData); }
+
+void XMLCALL onStartElement (void* userData, const XML_Char*, const XML_Char**)
+{
+    auto& check = checkOf (userData);
+    if (++check.depth > check.maxDepth)
+        check.refuse();
+}
+
+// JUCE's parser stops reading at the end of the document element and ignores what follows; so
+// does the check, which keeps files that carry bytes after the document loading as they did.
+void XMLCALL onEndElement (void* userData, const XML_Char*)
+{
+    auto& check = checkOf (userData);
+    if (--check.depth == 0)
+    {
+        check.rootClosed = true;
+        XML_StopParser (check.parser, XML_FALSE);
+    }
+}
+
+void XMLCALL onProcessingInstruction (void* userData, const XML_Char*, const XML_Char*)
+{
+    checkOf (userData).refuse();
+}
+
+void XMLCALL onStartCdata (void* userData)
+{
+    checkOf (userData).refuse();
+}
+
+void XMLCALL onStartDoctype (void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
+{
+    checkOf (userData).refuse();
+}
+
+void XMLCALL onEntityDeclaration (void* userData, const XML_Char*, int, const XML_Char*, int,
+                                  const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
+{
+    checkOf (userData).refuse();
+}
+
+// Expat reads the bytes as UTF-8 whatever the declaration says: a juce::String holds UTF-8, and
+// that is what JUCE's parser reads next. The XML declaration is no processing instruction to
+// expat; comments are let through, as JUCE's parser skips them wherever well-formed text has them.
+SafeXml::Verdict isWellFormed (const char* bytes, size_t numBytes, int maxDepth)
+{
+    const std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype (&XML_ParserFree)>
+        parser (XML_ParserCreate ("UTF-8"), &XML_ParserFree);
+    if (parser == nullptr)
+        return SafeXml::Verdict::refused;
+
+    Check check { parser.get(), maxDepth };
+    XML_SetUserData (parser.get(), &check);
+    XML_SetElementHandler (parser.get(), onStartElement, onEndElement);
+    XML_SetProcessingInstructionHandler (parser.get(), onProcessingInstruction);
+    XML_SetStartCdataSectionHandler (parser.get(), onStartCdata);
+    XML_SetStartDoctypeDeclHandler (parser.get(), onStartDoctype);
+    XML_SetEntityDeclHandler (parser.get(), onEntityDeclaration);
+
+    XML_Parse (parser.get(), bytes, (int) numBytes, XML_TRUE);
+
+    if (check.refused)
+        return SafeXml::Verdict::refused;
+    if (check.rootClosed)
+        return SafeXml::Verdict::accepted;
+    return XML_GetErrorCode (parser.get()) == XML_ERROR_NO_ELEMENTS ? SafeXml::Verdict::noElement
+                                                                      : SafeXml::Verdict::refused;
 }
 } // namespace
 
+SafeXml::Verdict SafeXml::check (const juce::String& text, const Limits& limits)
+{
+    // Only the raw bytes are touched before expat has checked them: JUCE's own walk over the
+    // characters trusts the UTF-8 and may step past the end of a cut-short sequence.
+    const auto* bytes = text.toRawUTF8();
+    const auto numBytes = std::strlen (bytes);
+    if (numBytes > limits.maxBytes || numBytes > (size_t) std::numeric_limits<int>::max())
+        return Verdict::refused;
+
+    return isWellFormed (bytes, numBytes, limits.maxDepth);
+}
+
 bool SafeXml::isAcceptable (const juce::String& text, const Limits& limits)
 {
-    const auto numBytes = text.getNumBytesAsUTF8();
-    if (numBytes > limits.maxBytes)
-        return false;
-
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
-        return false;
-
-    const char* start = text.toRawUTF8();
-    return nestingWithin (start, start + numBytes, limits.maxDepth);
+    return check (text, limits) == Verdict::accepted;
 }
 
 std::unique_ptr<juce::XmlElement> SafeXml::parse (const juce::String& text, const Limits& limits)
 {
-    if (! isAcceptable (text, limits))
+    Verdict verdict;
+    return parse (text, limits, verdict);
+}
+
+std::unique_ptr<juce::XmlElement> SafeXml::parse (const juce::String& text, const Limits& limits, Verdict& verdict)
+{
+    verdict = check (text, limits);
+    if (verdict != Verdict::accepted)
         return {};
 
     // From a String: the document has no input source, so nothing outside the text is ever read.

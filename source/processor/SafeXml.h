@@ -1,7 +1,11 @@
 // The one gate for XML that comes from outside: presets, clipboard text, host state, settings files
-// and notification replies. JUCE's parser recurses once per nesting level and, reading from a
-// file, follows external entities; so every document is size-capped, read into a String, refused
-// when it declares a DTD or entity, and its nesting is measured by a flat scan before it is parsed.
+// and notification replies. JUCE's XmlDocument is not made for hostile text (a processing
+// instruction inside an element loops for ever, a multi-byte sequence cut short at the end reads
+// past the buffer, it recurses once per nesting level, and reading from a file it follows external
+// entities). So every document is size-capped, read into a String, and checked by expat, a parser
+// built for hostile input, before JUCE sees it: well-formed, valid UTF-8, no DTD or entity
+// declaration, no processing instruction or CDATA section, nesting within the format's depth.
+// Only then does JUCE parse the very same text, so accepted documents read exactly as before.
 #pragma once
 
 #include <juce_core/juce_core.h>
@@ -21,11 +25,21 @@ public:
         int maxDepth = 1;   // the root element is depth 1
     };
 
-    /** The checks alone: size, no DTD or entity declaration, nesting within maxDepth. */
+    enum class Verdict
+    {
+        accepted,
+        noElement,   // blank, or nothing but a declaration and comments: nothing to lose
+        refused
+    };
+
+    /** The checks alone: size, well-formed UTF-8 XML, no DTD, entity declaration, processing
+        instruction or CDATA section, nesting within maxDepth. */
+    static Verdict check (const juce::String& text, const Limits& limits);
     static bool isAcceptable (const juce::String& text, const Limits& limits);
 
     /** The document element of the text, or null when the text is refused or no XML. */
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const Limits& limits);
+    static std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const Limits& limits, Verdict& verdict);
 
     /** Reads a regular file of at most maxBytes into text (BOMs honoured); false when the file is
         missing, no regular file, unreadable or too big. */

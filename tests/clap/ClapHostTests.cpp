@@ -2,6 +2,8 @@
 // does, and drives it through the C ABI only (no JUCE on this side).
 #include "ClapAbi.h"
 
+#include "../common/Watchdog.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -715,6 +717,141 @@ TEST (ClapPlugin, StateRoundTripsIntoAFreshInstance)
     ASSERT_TRUE (second.load (saved));
     ASSERT_EQ (second.process (in, out), CLAP_PROCESS_CONTINUE);
     EXPECT_TRUE (allFinite (out));
+}
+
+namespace
+{
+std::vector<char> bytesOf (const std::string& s) { return { s.begin(), s.end() }; }
+
+/** The processor's chunk framing around a text: magic, length of the text, text, NUL. */
+std::vector<char> stateChunk (const std::string& text)
+{
+    const auto length = (uint32_t) text.size();
+    std::string chunk = "VC2!";
+    for (int i = 0; i < 4; ++i)
+        chunk += (char) ((length >> (8 * i)) & 0xff);
+    return bytesOf (chunk + text + std::string (1, '\0'));
+}
+
+std::string textOf (const std::vector<char>& state) { return std::string (state.begin() + 8, state.end() - 1); }
+
+std::string replaced (std::string s, const std::string& what, const std::string& with)
+{
+    const auto at = s.find (what);
+    return at == std::string::npos ? s : s.replace (at, what.size(), with);
+}
+} // namespace
+
+TEST (ClapPlugin, StateLoadRefusesAnythingButACompleteStateOfOurs)
+{
+    TestHost host;
+    std::vector<char> ours;
+    {
+        Instance source (host);
+        InputEvents events;
+        events.add (0, masterGain, 0.125);
+        source.params->flush (source.plugin, &events.list, nullptr);
+        ours = source.save();
+    }
+    const auto text = textOf (ours);
+
+    std::vector<char> noise (1000);
+    uint32_t seed = 12345;
+    for (auto& b : noise)
+        b = (char) ((seed = seed * 1664525u + 1013904223u) >> 24);
+
+    auto lengthPastTheEnd = ours;
+    lengthPastTheEnd[5] = 0x10;
+
+    const std::pair<const char*, std::vector<char>> refused[] = {
+        { "empty stream", {} },
+        { "random bytes", noise },
+        { "magic only", bytesOf ("VC2!") },
+        { "cut inside the header", { ours.begin(), ours.begin() + 6 } },
+        { "cut inside the text", { ours.begin(), ours.begin() + (long) ours.size() / 2 } },
+        { "cut before the text's last byte", { ours.begin(), ours.end() - 2 } },
+        { "length past the end", lengthPastTheEnd },
+        { "another product's element", stateChunk (replaced (replaced (text, "Grainfold_SETTINGS", "Otherfold_SETTINGS"), "Init", "Warm")) },
+        { "processing instruction inside the root", stateChunk (replaced (text, "/>", "><?p?>y</Grainfold_SETTINGS>")) },
+        { "UTF-8 sequence cut short at the end", stateChunk (text.substr (0, text.find ("MasterGain=\"") + 12) + "\xe2") },
+        { "DOCTYPE", stateChunk ("<!DOCTYPE x [<!ENTITY e \"0.9\">]>" + text.substr (text.find ("?>") + 2)) },
+    };
+
+    Instance target (host);
+    const auto before = target.save();
+    const auto rescansBefore = host.rescans;
+    for (const auto& [name, bytes] : refused)
+    {
+        {
+            const Watchdog watchdog (std::string ("state load: ") + name);
+            EXPECT_FALSE (target.load (bytes)) << name;
+        }
+        EXPECT_EQ (target.save(), before) << name;
+    }
+    EXPECT_EQ (host.rescans, rescansBefore) << "nothing changed, so nothing to re-read";
+
+    // The tag is compared ignoring case, as for every settings element.
+    ASSERT_TRUE (target.load (stateChunk (replaced (text, "Grainfold_SETTINGS", "grainfold_settings"))));
+    EXPECT_EQ (target.value (masterGain), 0.125);
+}
+
+namespace
+{
+std::string readBytes (const fs::path& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+}
+
+void writeBytes (const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories (path.parent_path());
+    std::ofstream (path, std::ios::binary | std::ios::trunc) << bytes;
+}
+} // namespace
+
+// The files read while the host creates the plug-in, holding what the XML guard refuses: creating
+// and destroying returns, refused settings files stay as they were, a refused cache is deleted.
+TEST (ClapPlugin, RefusedSettingsAndCacheAreLeftOrDeletedAtCreation)
+{
+    const auto maker = settingsRoot / "Morrowtone" / "Settings" / "Morrowtone.mws";
+    const auto product = settingsRoot / "Morrowtone" / "Settings" / "Grainfold.mws";
+    const auto cache = settingsRoot / "Morrowtone" / "Temp" / "News" / "Grainfold.mwn";
+    const auto makerAsSetUp = readBytes (maker);
+
+    const std::pair<const char*, std::string> refused[] = {
+        { "processing instruction inside the root", "<?p?>y" },
+        { "UTF-8 sequence cut short at the end", "<a b=\"\xe2" },
+        { "nested deeper than any of the formats", "<a><a><a><a><a><a><a><a><a/></a></a></a></a></a></a></a></a>" },
+    };
+
+    for (const auto& [name, inside] : refused)
+    {
+        const auto document = [&, in = inside] (const std::string& tag)
+        {
+            const auto open = "<" + tag + " Other_Key=\"kept\" version=\"9.9\" cls=\"notify\">" + in;
+            return in.back() == '\xe2' ? open : open + "</" + tag + ">";
+        };
+        writeBytes (maker, document ("MORROWTONE_GLOBAL_SETTINGS"));
+        writeBytes (product, document ("Grainfold_GLOBAL_SETTINGS"));
+        writeBytes (cache, document ("MORROWTONE_NOTICES"));
+
+        {
+            const Watchdog watchdog (std::string ("creating and destroying the plug-in: ") + name);
+            TestHost host;
+            Instance instance (host);
+            ASSERT_NE (instance.plugin, nullptr) << name;
+            EXPECT_TRUE (instance.initialised) << name;
+        }
+
+        EXPECT_EQ (readBytes (maker), document ("MORROWTONE_GLOBAL_SETTINGS")) << name;
+        EXPECT_EQ (readBytes (product), document ("Grainfold_GLOBAL_SETTINGS")) << name;
+        EXPECT_NE (readBytes (cache), document ("MORROWTONE_NOTICES")) << name << ": the refused cache is gone";
+    }
+
+    writeBytes (maker, makerAsSetUp);
+    fs::remove (product);
+    fs::remove (cache);
 }
 
 TEST (ClapPlugin, ManyInstancesCreateAndDestroyCleanly)

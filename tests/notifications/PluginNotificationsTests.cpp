@@ -3,6 +3,7 @@
 #include "LocalHttpServer.h"
 #include "FeedTestSupport.h"
 
+#include "common/Watchdog.h"
 #include "notifications/PluginNotifications.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,12 @@ bool waitForFetch (const PluginNotifications& feed, int limitMs = 10000)
     }
 
     return true;
+}
+
+// The first byte of a three-byte sequence, kept raw in the String as a server or file would give it.
+juce::String cutShortSequence()
+{
+    return juce::String (juce::CharPointer_UTF8 ("\xe2"));
 }
 
 class NotificationFeed : public testing::Test
@@ -83,9 +90,16 @@ TEST_F (NotificationFeed, OnlyACompleteAcceptedReplyReplacesCacheAndRecords)
         { "wrong root tag", { 200, notice ("1.7.0", "notify", "MORROWTONE_NOTICEZ") }, true, {} },
         { "empty body", { 200, "" }, true, {} },
         { "201 counts as success", { 201, notice ("2", "x") }, true, { "New Version Available: v.2" } },
-        { "deep nesting under the cap", { 200, deep }, true, {} },
         { "children are ignored", { 200, shallow }, true, { "New Version Available: v.1.9" } },
-        { "DOCTYPE is stored but not parsed", { 200, doctype }, true, {} },
+        { "deep nesting under the cap", { 200, deep }, false, previousTitles },
+        { "DOCTYPE", { 200, doctype }, false, previousTitles },
+        { "processing instruction inside the root", { 200, notice ("1.7.0", "notify").replace ("/>", "><?p?>y</MORROWTONE_NOTICES>") },
+          false, previousTitles },
+        { "UTF-8 sequence cut short at the end", { 200, notice ("1.7.0", "notify").replace ("/>\n", "") + cutShortSequence() },
+          false, previousTitles },
+        { "no XML", { 200, "hello" }, false, previousTitles },
+        { "line ends push it over the cap", { 200, shallow + juce::String::repeatedString ("\n", PluginNotifications::maxReplyBytes - (int) strlen (shallow)) },
+          false, previousTitles },
         { "five redirects", { 200, notice ("1.8", "x"), Behaviour::whole, 5 }, true, { "New Version Available: v.1.8" } },
         { "six redirects", { 200, notice ("1.8", "x"), Behaviour::whole, 6 }, false, previousTitles },
         { "contains error", { 200, notice ("1.7.0", "error") }, false, previousTitles },
@@ -108,6 +122,7 @@ TEST_F (NotificationFeed, OnlyACompleteAcceptedReplyReplacesCacheAndRecords)
         LocalHttpServer server (c.reply);
         const auto started = juce::Time::getMillisecondCounterHiRes();
         {
+            const Watchdog watchdog (std::string ("fetch and destruction: ") + c.name);
             PluginNotifications feed (productWord, server.baseAddress());
             feed.refreshNotifications();
             ASSERT_EQ (titlesOf (feed), previousTitles); // the young cache, parsed before the fetch
@@ -137,14 +152,14 @@ TEST_F (NotificationFeed, RequestIsAnEmptyPostForTheProductDocument)
 
 TEST_F (NotificationFeed, RepliesAreStoredWithCarriageReturnLineFeeds)
 {
-    LocalHttpServer server ({ 200, "a\nb\r\nc\rd" });
+    LocalHttpServer server ({ 200, "<a>\nb\r\nc\rd</a>" });
     PluginNotifications feed (productWord, server.baseAddress());
     feed.refreshNotifications();
     ASSERT_TRUE (waitForFetch (feed));
 
     juce::MemoryBlock stored;
     cacheFile().loadFileAsData (stored);
-    EXPECT_EQ (stored.toString(), "a\r\nb\r\nc\rd");
+    EXPECT_EQ (stored.toString(), "<a>\r\nb\r\nc\rd</a>");
 }
 
 TEST_F (NotificationFeed, DestroyingDuringASilentFetchReturnsPromptly)
@@ -235,6 +250,34 @@ TEST_F (NotificationFeed, CacheIsParsedAtRefreshOnlyUpTo36HoursOld)
 }
 
 // -- parsing the cache ------------------------------------------------------------------------------
+
+TEST_F (NotificationFeed, RefusedCacheIsDeletedNotParsed)
+{
+    const auto young = notice ("1.7.0", "notify");
+    const std::pair<const char*, juce::String> cases[] = {
+        { "processing instruction inside the root", young.replace ("/>", "><?p?>y</MORROWTONE_NOTICES>") },
+        { "UTF-8 sequence cut short at the end", young.replace ("/>\n", "") + cutShortSequence() },
+        { "DOCTYPE", "<!DOCTYPE MORROWTONE_NOTICES SYSTEM \"/etc/hostname\">" + young },
+        { "over the cap", young + juce::String::repeatedString (" ", PluginNotifications::maxReplyBytes) },
+    };
+
+    for (const auto& [name, cache] : cases)
+    {
+        SCOPED_TRACE (name);
+        writeCache (cache);
+
+        LocalHttpServer server ({ 200, "error" }); // rejected: the fetch leaves the cache alone
+        {
+            const Watchdog watchdog (std::string ("refresh and destruction: ") + name);
+            PluginNotifications feed (productWord, server.baseAddress());
+            feed.refreshNotifications();
+            EXPECT_EQ (feed.getNumRecords(), 0);
+            EXPECT_FALSE (cacheFile().exists());
+            ASSERT_TRUE (waitForFetch (feed));
+        }
+        EXPECT_FALSE (cacheFile().exists());
+    }
+}
 
 TEST_F (NotificationFeed, ParsedDocumentsGiveTheNewVersionRecord)
 {

@@ -40,6 +40,12 @@ juce::String withAttribute (const juce::String& text, const char* name, const ch
     return xml->toString();
 }
 
+// The first byte of a three-byte sequence, kept raw in the String as a file or host would give it.
+juce::String cutShortSequence()
+{
+    return juce::String (juce::CharPointer_UTF8 ("\xe2"));
+}
+
 std::vector<Hostile> hostileDocuments()
 {
     return {
@@ -53,6 +59,12 @@ std::vector<Hostile> hostileDocuments()
         { "internal ENTITY", [] (auto& v) {
               return "<!DOCTYPE x [<!ENTITY big \"0.9\">]>" + v.fromFirstOccurrenceOf ("?>", false, false); } },
         { "10 MB", [] (auto& v) { return v + juce::String::repeatedString (" ", 10 * 1024 * 1024); } },
+        { "processing instruction inside the root", [] (auto& v) {
+              return v.replace ("/>", "><?p?>y</Grainfold_SETTINGS>"); } },
+        { "CDATA inside the root", [] (auto& v) {
+              return v.replace ("/>", "><![CDATA[y]]></Grainfold_SETTINGS>"); } },
+        { "UTF-8 sequence cut short at the end", [] (auto& v) {
+              return v.upToFirstOccurrenceOf ("MasterGain=\"", true, false) + cutShortSequence(); } },
         { "module id 99999999999", [] (auto& v) { return withAttribute (v, "Module0", "99999999999"); } },
         { "duplicate module ids", [] (auto& v) { return withAttribute (withAttribute (v, "Module0", "3"), "Module1", "3"); } },
         { "truncated mid-value", [] (auto& v) { return v.substring (0, v.indexOf ("ReverbSize") + 14); } },
@@ -162,15 +174,34 @@ TEST (SafeXmlGuard, AcceptsOwnFormatsAndMeasuresNesting)
     const std::pair<const char*, bool> flatCases[] = {
         { "<?xml version=\"1.0\"?>\r\n\r\n<A x=\"1\"\r\n   y='a>b/>'/>\r\n", true },
         { "<!-- <a><a> --><A/>", true },
+        { "<A>x<!-- c -->y</A>", true },
+        { "<A x=\"\xc3\xa9 &#233; &amp;\"/>", true },
+        { "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><A x=\"\xc3\xa9\"/>", true },
+        { "<A/>\x05\x0fSET", true },   // what follows the document is never read
         { "<A><B/></A>", false },
         { "<A x=\"1\" <B/>", false },
         { "<A x=1/>", false },
         { "</A><A><A/></A>", false },
         { "<!doctype A><A/>", false },
-        { "<A", true },
+        { "<A", false },
+        { "", false },
+        { "<A><?p?>y</A>", false },
+        { "<?p?><A/>", false },
+        { "<A><![CDATA[y]]></A>", false },
+        { "<A>&undeclared;</A>", false },
+        { "<A x=\"&#0;\"/>", false },
+        { "<A x=\"\xc0\xaf\"/>", false },       // overlong encoding
+        { "<A x=\"\xed\xa0\x80\"/>", false },  // surrogate
+        { "<A x=\"\xe2", false },                // sequence cut short at the end
+        { "<A x=\"\xe2\"/>", false },
     };
     for (const auto& [text, accepted] : flatCases)
-        EXPECT_EQ (SafeXml::isAcceptable (text, flat), accepted) << text;
+    {
+        const juce::String s (juce::CharPointer_UTF8 { text });
+        EXPECT_EQ (std::strcmp (s.toRawUTF8(), text), 0) << "the String keeps the bytes: " << text;
+        EXPECT_EQ (SafeXml::isAcceptable (s, flat), accepted) << text;
+        EXPECT_EQ (SafeXml::parse (s, flat) != nullptr, accepted) << text;
+    }
 
     EXPECT_TRUE (SafeXml::isAcceptable ("<r><n a=\"1\"><t>x</t></n><n><t/></n></r>", reply));
     EXPECT_FALSE (SafeXml::isAcceptable ("<r><n><t><u/></t></n></r>", reply));

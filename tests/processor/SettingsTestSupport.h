@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/TestEnvironment.h"
+#include "common/Watchdog.h"
 #include "processor/GrainfoldProcessor.h"
 #include "processor/Platform.h"
 
@@ -151,7 +152,7 @@ struct RecordingClipboard final : platform::Clipboard
 };
 
 /** Runs the function on a thread with a 1 MB stack (Windows' default for a host's threads) and
-    waits for it. */
+    waits for it; a function that never returns stops the binary through the watchdog. */
 inline void runOnSmallStack (std::function<void()> work)
 {
     struct SmallStackThread final : juce::Thread
@@ -161,6 +162,7 @@ inline void runOnSmallStack (std::function<void()> work)
         std::function<void()> fn;
     };
 
+    const Watchdog watchdog ("work on a small stack");
     SmallStackThread thread (std::move (work));
     ASSERT_TRUE (thread.startThread());
     thread.waitForThreadToExit (-1);

@@ -2,6 +2,7 @@
 #include "SettingsTestSupport.h"
 
 #include "processor/ProductIdentity.h"
+#include "processor/SafeXml.h"
 
 using namespace settingstest;
 
@@ -213,4 +214,140 @@ TEST_F (Options, SaveKeepsOptionsAnotherInstanceChangedMeanwhile)
     EXPECT_EQ (last.brightness, -0.25f);
     EXPECT_EQ (last.windowScale, 1.5);
     EXPECT_TRUE (last.getVinylEnvelope());
+}
+
+// -- files the guard refuses, and files near the size cap -----------------------------------------
+
+namespace
+{
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+
+void writeBytes (const juce::File& file, const std::string& bytes)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData (bytes.data(), bytes.size());
+}
+
+/** Settings documents holding another product's key next to something the guard refuses. */
+std::vector<std::pair<const char*, std::string>> refusedDocuments (const std::string& tag)
+{
+    const std::string open = "<" + tag + " MW-pn1=\"0\" Other_Key=\"kept\">";
+    const std::string close = "</" + tag + ">";
+    return {
+        { "processing instruction", open + "<?p?>y" + close },
+        { "nested deeper than the format", open + "<a><b/></a>" + close },
+        { "CDATA", open + "<![CDATA[y]]>" + close },
+        { "UTF-8 sequence cut short at the end", open + "<a b=\"\xe2" },
+        { "over the size cap", open + "<a b=\"" + std::string (SafeXml::documentSizeLimit, 'x') + "\"/>" + close },
+        { "no XML", "MW-pn1=0 Other_Key=kept" },
+    };
+}
+} // namespace
+
+TEST_F (SettingsStore, RefusedMakerWideFileIsNeverWrittenOverAndTheChangeStaysInMemory)
+{
+    for (const auto& [name, content] : refusedDocuments ("MORROWTONE_GLOBAL_SETTINGS"))
+    {
+        writeBytes (testenv::makerSettingsFile(), content);
+        const auto before = bytesOf (testenv::makerSettingsFile());
+
+        runOnSmallStack ([&, n = name]
+        {
+            GrainfoldProcessor p;
+            EXPECT_FALSE (p.leftHandedMouse) << n;
+
+            // An options change as the window makes it: reload, set, save.
+            ProductIdentity identity ("Grainfold", "Morrowtone");
+            identity.loadGlobalSettings();
+            identity.setGlobalInt ("MW-LHMouse", 1);
+            EXPECT_FALSE (identity.saveGlobalSettings()) << n;
+            EXPECT_TRUE (identity.getGlobalBool ("MW-LHMouse", false)) << n;
+        });
+
+        EXPECT_EQ (bytesOf (testenv::makerSettingsFile()), before) << name;
+    }
+}
+
+TEST_F (Options, RefusedProductFileIsNeverWrittenOverAndOptionsStayInMemory)
+{
+    for (const auto& [name, content] : refusedDocuments ("Grainfold_GLOBAL_SETTINGS"))
+    {
+        writeBytes (productSettingsFile(), content);
+        const auto before = bytesOf (productSettingsFile());
+
+        runOnSmallStack ([&, n = name]
+        {
+            GrainfoldProcessor p;
+            EXPECT_EQ (p.windowScale, 1.0) << n;
+            p.windowScale = 1.5;
+            EXPECT_FALSE (p.saveProductOptions()) << n;
+            EXPECT_EQ (p.windowScale, 1.5) << n;
+        });
+
+        EXPECT_EQ (bytesOf (productSettingsFile()), before) << name;
+    }
+
+    // Once the file is readable again, the next change is written.
+    writeProductSettings ("Other_Key=\"kept\"");
+    GrainfoldProcessor p;
+    p.windowScale = 1.5;
+    EXPECT_TRUE (p.saveProductOptions());
+    GrainfoldProcessor fresh;
+    EXPECT_EQ (fresh.windowScale, 1.5);
+    EXPECT_TRUE (productSettingsFile().loadFileAsString().contains ("Other_Key=\"kept\""));
+}
+
+// A file up to the cap is read; the writer wraps attributes onto lines of their own and may make
+// it bigger. Whatever a save does, the next load must still read the file with its options: either
+// the save wrote what the load accepts, or it wrote nothing and the file is as it was. Sizes far
+// below the cap behave alike, so they are sampled; the last 256 bytes are taken at every size.
+TEST_F (SettingsStore, ProductFileAtEverySizeUpToTheCapSurvivesASaveAndAReload)
+{
+    const auto cap = (int) SafeXml::documentSizeLimit;
+    const juce::String declaration ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n");
+
+    // One line as a person might write it, or the writer's own wrapped form.
+    using Layout = std::function<juce::String (const juce::String& pad)>;
+    const std::pair<const char*, Layout> layouts[] = {
+        { "one line", [] (const juce::String& pad) {
+              return "<Grainfold_GLOBAL_SETTINGS Brightness=\"0.25\" Pad=\"" + pad + "\" WindowSize=\"1.25\"/>"; } },
+        { "as written", [&] (const juce::String& pad) {
+              juce::XmlElement e ("Grainfold_GLOBAL_SETTINGS");
+              e.setAttribute ("Brightness", 0.25);
+              e.setAttribute ("Pad", pad);
+              e.setAttribute ("WindowSize", 1.25);
+              return e.toString ({}); } },
+    };
+
+    for (const auto& [layout, make] : layouts)
+    {
+        // From a pad long enough that the writer's line breaks no longer move.
+        constexpr int shortestPad = 64;
+        const auto overhead = (int) make (juce::String::repeatedString ("x", shortestPad)).getNumBytesAsUTF8() - shortestPad;
+        for (int size = overhead + shortestPad; size <= cap; size += size < cap - 256 ? 1021 : 1)
+        {
+            const auto text = make (juce::String::repeatedString ("x", size - overhead));
+            ASSERT_EQ ((int) text.getNumBytesAsUTF8(), size);
+            writeBytes (productSettingsFile(), text.toStdString());
+
+            ProductIdentity writer ("Grainfold", "Morrowtone");
+            writer.loadProductSettings();
+            ASSERT_EQ (writer.getProductDouble ("WindowSize", 1.0), 1.25) << layout << ", " << size << " bytes";
+            writer.setProductDouble ("WindowSize", 1.75);
+            const auto saved = writer.saveProductSettings();
+
+            ProductIdentity reader ("Grainfold", "Morrowtone");
+            auto* reread = reader.loadProductSettings();
+            EXPECT_EQ (reread->getDoubleAttribute ("WindowSize"), saved ? 1.75 : 1.25) << layout << ", " << size << " bytes";
+            EXPECT_EQ (reread->getDoubleAttribute ("Brightness"), 0.25) << layout << ", " << size << " bytes";
+            EXPECT_EQ (reread->getStringAttribute ("Pad").length(), size - overhead) << layout << ", " << size << " bytes";
+            if (! saved)
+                EXPECT_EQ (productSettingsFile().loadFileAsString(), text) << layout << ", " << size << " bytes";
+        }
+    }
 }

@@ -1,0 +1,283 @@
+// Component states handed straight to the built Grainfold.vst3's IComponent::setState, as a host
+// restoring a project does: a framing whose lengths or offsets do not fit its bytes is refused
+// (kResultFalse) and leaves the plug-in as it was; a well-framed state still loads, however the
+// host's stream hands out its bytes.
+#include "HostedPlugin.h"
+
+#include "common/Watchdog.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#pragma GCC diagnostic pop
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+using namespace grainfold::test;
+
+namespace
+{
+using Bytes = std::string;
+
+/** A host's stream over a byte string: with or without a size to ask for, and handing out at most
+    maxRead bytes per read. */
+class HostStream final : public Steinberg::IBStream, public Steinberg::ISizeableStream
+{
+public:
+    HostStream (Bytes b, bool isSizeable, int maxReadBytes)
+        : bytes (std::move (b)), sizeable (isSizeable), maxRead (maxReadBytes) {}
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override
+    {
+        using namespace Steinberg;
+        if (FUnknownPrivate::iidEqual (iid, IBStream::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+        {
+            *obj = static_cast<IBStream*> (this);
+            return kResultOk;
+        }
+        if (sizeable && FUnknownPrivate::iidEqual (iid, ISizeableStream::iid))
+        {
+            *obj = static_cast<ISizeableStream*> (this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override
+    {
+        const auto n = std::min ({ (size_t) std::max (numBytes, 0), bytes.size() - position, (size_t) maxRead });
+        std::memcpy (buffer, bytes.data() + position, n);
+        position += n;
+        if (numBytesRead != nullptr)
+            *numBytesRead = (Steinberg::int32) n;
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API write (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesWritten) override
+    {
+        bytes.append (static_cast<const char*> (buffer), (size_t) std::max (numBytes, 0));
+        position = bytes.size();
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = numBytes;
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API seek (Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override
+    {
+        const Steinberg::int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? (Steinberg::int64) position
+                                                                                   : (Steinberg::int64) bytes.size();
+        if (base + pos < 0 || base + pos > (Steinberg::int64) bytes.size())
+            return Steinberg::kResultFalse;
+        position = (size_t) (base + pos);
+        if (result != nullptr)
+            *result = (Steinberg::int64) position;
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API tell (Steinberg::int64* pos) override
+    {
+        *pos = (Steinberg::int64) position;
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API getStreamSize (Steinberg::int64& size) override
+    {
+        size = (Steinberg::int64) bytes.size();
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API setStreamSize (Steinberg::int64) override { return Steinberg::kNotImplemented; }
+
+    Bytes bytes;
+
+private:
+    bool sizeable;
+    int maxRead;
+    size_t position = 0;
+};
+
+Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& plugin)
+{
+    struct Visitor final : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+
+    plugin.getExtensions (visitor);
+    return visitor.component;
+}
+
+Bytes stateOf (juce::AudioPluginInstance& plugin)
+{
+    HostStream out ({}, true, 1 << 30);
+    EXPECT_EQ (componentOf (plugin)->getState (&out), Steinberg::kResultOk);
+    return out.bytes;
+}
+
+Steinberg::tresult setState (juce::AudioPluginInstance& plugin, const Bytes& bytes, bool sizeable = true,
+                             int maxRead = 1 << 30)
+{
+    HostStream in (bytes, sizeable, maxRead);
+    const Watchdog watchdog ("IComponent::setState");
+    return componentOf (plugin)->setState (&in);
+}
+
+Bytes bigEndian (juce::uint32 v)
+{
+    const auto be = juce::ByteOrder::swapIfLittleEndian (v);
+    return Bytes (reinterpret_cast<const char*> (&be), 4);
+}
+
+Bytes littleEndian32 (juce::uint32 v)
+{
+    const auto le = juce::ByteOrder::swapIfBigEndian (v);
+    return Bytes (reinterpret_cast<const char*> (&le), 4);
+}
+
+Bytes littleEndian64 (juce::uint64 v)
+{
+    const auto le = juce::ByteOrder::swapIfBigEndian (v);
+    return Bytes (reinterpret_cast<const char*> (&le), 8);
+}
+
+// Our component state: a 16-byte "VstW" header, the 160-byte "CcnK"/"FBCh" bank record whose last
+// field is the chunk size, then the chunk (the host-state framing of the settings element).
+constexpr size_t bankStart = 16;
+constexpr size_t chunkSizeAt = bankStart + 156;
+constexpr size_t chunkStart = bankStart + 160;
+
+Bytes withField (Bytes b, size_t at, const Bytes& field)
+{
+    return b.replace (at, field.size(), field);
+}
+
+/** The component state's header and bank around another chunk, sizes set to fit it. */
+Bytes framed (const Bytes& state, const Bytes& chunk)
+{
+    auto b = state.substr (0, chunkStart) + chunk;
+    b = withField (b, bankStart + 4, bigEndian ((juce::uint32) (152 + chunk.size())));
+    return withField (b, chunkSizeAt, bigEndian ((juce::uint32) chunk.size()));
+}
+
+/** A chunk as the processor frames its settings text: magic, length, text, NUL. */
+Bytes settingsChunk (const Bytes& text)
+{
+    return littleEndian32 (0x21324356) + littleEndian32 ((juce::uint32) text.size() + 1) + text + Bytes (1, '\0');
+}
+
+/** A .vstpreset file as some hosts pass it whole: 48-byte header, the list at 48 with one entry,
+    then the data. */
+constexpr juce::uint64 presetDataStart = 48 + 8 + 20;
+
+Bytes presetFile (const Bytes& component, juce::uint64 offset, juce::uint64 size)
+{
+    Bytes header = "VST3" + littleEndian32 (1) + Bytes (32, '0') + littleEndian64 (48);
+    return header + "List" + littleEndian32 (1) + "Comp" + littleEndian64 (offset) + littleEndian64 (size) + component;
+}
+
+struct FramingFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        source = loadPlugin();
+        target = loadPlugin();
+        ASSERT_NE (source, nullptr);
+        ASSERT_NE (target, nullptr);
+        ASSERT_NE (componentOf (*target), nullptr);
+
+        // The two instances differ, so a state that loads shows, and so does one that resets.
+        source->getParameters()[7]->setValue (0.125f);
+        source->getParameters()[24]->setValue (0.75f);
+        target->getParameters()[7]->setValue (0.5f);
+        valid = stateOf (*source);
+        ASSERT_GT (valid.size(), chunkStart);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> source, target;
+    Bytes valid;
+};
+} // namespace
+
+TEST_F (FramingFixture, MalformedFramingIsRefusedAndChangesNothing)
+{
+    const auto negative = bigEndian (0xfffffff0u);
+    const auto past = bigEndian (0x7ffffff0u);
+    const auto privateTail = littleEndian64 (0) + littleEndian64 (0x7fffffffffffull) + "JUCEPrivateData";
+
+    const std::pair<const char*, Bytes> cases[] = {
+        { "4-byte VstW", "VstW" },
+        { "VstW, header length past the end", "VstW" + past + bigEndian (1) + bigEndian (0) },
+        { "VstW, negative header length", "VstW" + negative + bigEndian (1) + bigEndian (0) + Bytes (36, 'x') },
+        { "VstW, header without its fields", "VstW" + bigEndian (8) },
+        { "4-byte CcnK", "CcnK" },
+        { "CcnK, record cut short", valid.substr (bankStart, 52) },
+        { "chunk size past the end", withField (valid, chunkSizeAt, past) },
+        { "chunk size negative", withField (valid, chunkSizeAt, negative) },
+        { "state cut short inside the chunk", valid.substr (0, valid.size() - 1) },
+        { "bank of another kind", withField (valid, bankStart + 8, "FxBk") },
+        { "VST3 file, list offset past the end", "VST3" + littleEndian32 (1) + Bytes (32, '0') + littleEndian32 (0x7fffff00) + Bytes (4, '\0') },
+        { "VST3 file, list offset negative", "VST3" + littleEndian32 (1) + Bytes (32, '0') + littleEndian32 (0xfffffff8u) + Bytes (8, '\0') },
+        { "VST3 file, entry count past the end", "VST3" + littleEndian32 (1) + Bytes (32, '0') + littleEndian64 (48) + "List" + littleEndian32 (0x7fffffff) },
+        { "VST3 file, chunk offset past the end", presetFile (valid, 1ull << 40, valid.size()) },
+        { "VST3 file, chunk size past the end", presetFile (valid, presetDataStart, valid.size() + 1) },
+        { "VST3 file, chunk offset negative", presetFile (valid, ~0ull - 7, 16) },
+        { "private-data size larger than the state", framed (valid, settingsChunk ("<a/>") + privateTail) },
+        { "private-data size alone", privateTail },
+    };
+
+    const auto before = stateOf (*target);
+    for (const auto& [name, bytes] : cases)
+    {
+        EXPECT_EQ (setState (*target, bytes), Steinberg::kResultFalse) << name;
+        EXPECT_EQ (setState (*target, bytes, false), Steinberg::kResultFalse) << name << " (stream without a size)";
+        EXPECT_EQ (stateOf (*target), before) << name;
+    }
+}
+
+TEST_F (FramingFixture, WellFramedStatesLoadFromEveryKindOfStream)
+{
+    struct Stream { const char* name; bool sizeable; int maxRead; };
+    const Stream streams[] = { { "sized", true, 1 << 30 }, { "unsized", false, 1 << 30 }, { "sized, 7 bytes a read", true, 7 } };
+    const std::pair<const char*, Bytes> states[] = {
+        { "component state", valid },
+        { "VST3 file around it", presetFile (valid, presetDataStart, valid.size()) },
+    };
+
+    for (const auto& stream : streams)
+    {
+        for (const auto& [name, bytes] : states)
+        {
+            auto fresh = loadPlugin();
+            ASSERT_NE (fresh, nullptr);
+            EXPECT_EQ (setState (*fresh, bytes, stream.sizeable, stream.maxRead), Steinberg::kResultTrue) << name << ", " << stream.name;
+            EXPECT_EQ (stateOf (*fresh), valid) << name << ", " << stream.name;
+        }
+    }
+}
+
+TEST_F (FramingFixture, HostileSettingsInsideAGoodFrameChangeNothing)
+{
+    const auto settings = juce::AudioProcessor::getXmlFromBinary (valid.data() + chunkStart, (int) (valid.size() - chunkStart));
+    ASSERT_NE (settings, nullptr);
+    const auto text = settings->toString().toStdString();
+    const auto cut = text.find ("MasterGain=\"") + 12;
+
+    const std::pair<const char*, Bytes> cases[] = {
+        { "processing instruction inside the root", text.substr (0, text.rfind ("/>")) + "><?p?>y</Grainfold_SETTINGS>" },
+        { "UTF-8 sequence cut short at the end", text.substr (0, cut) + "\xe2" },
+        { "DOCTYPE", "<!DOCTYPE x [<!ENTITY e \"0.9\">]>" + text.substr (text.find ("?>") + 2) },
+    };
+
+    const auto before = stateOf (*target);
+    for (const auto& [name, chunkText] : cases)
+    {
+        setState (*target, framed (valid, settingsChunk (chunkText)));
+        EXPECT_EQ (stateOf (*target), before) << name;
+    }
+}
