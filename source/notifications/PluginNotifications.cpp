@@ -122,11 +122,7 @@ std::optional<juce::String> readCompleteReply (juce::WebInputStream& stream, con
     if (announced >= 0 && announced != (juce::int64) body.getSize())
         return std::nullopt;
 
-    // A terminating zero after the text: JUCE's UTF-8 reader looks past a multi-byte sequence's
-    // first byte for the rest, and the reply may end right there.
-    const auto size = (int) body.getSize();
-    body.append ("", 1);
-    return juce::String::createStringFromData (body.getData(), size);
+    return juce::String::createStringFromData (body.getData(), (int) body.getSize());
 }
 } // namespace
 
@@ -189,6 +185,13 @@ void PluginNotifications::refreshNotifications()
 
 void PluginNotifications::run()
 {
+    // A host scanning plug-ins builds and destroys an instance within milliseconds. The request
+    // waits a moment first, so such an instance opens no connection and its destruction (which
+    // notifies this wait) has none to tear down.
+    wait (fetchDelayMs);
+    if (threadShouldExit())
+        return;
+
     const auto address = (serverAddress.isNotEmpty() ? serverAddress : builtInServer.decode()) + productWord + ".mwn";
 
     if (! isContactable (address))

@@ -37,11 +37,7 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     if (length <= 0 || length > sizeInBytes - 8 || (size_t) length > SafeXml::documentSizeLimit)
         return {};
 
-    // Copied with a terminating zero: JUCE's UTF-8 reader looks past a multi-byte sequence's first
-    // byte for the rest, and the host's buffer may end right there.
-    juce::MemoryBlock bytes (juce::addBytesToPointer (data, 8), (size_t) length);
-    bytes.append ("", 1);
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), length);
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, length);
     return SafeXml::parse (text, {});
 }
 } // namespace
