@@ -1,5 +1,6 @@
 # Test executables: one per folder under tests/, found by glob so that adding a test file needs
-# no edit here. Engine tests build twice: plain, and under AddressSanitizer and UBSan.
+# no edit here. Engine tests build twice: plain, and under AddressSanitizer and UBSan (an ordinary
+# tree only: a GRAINFOLD_SANITIZE tree checks them all).
 if(CMAKE_CROSSCOMPILING)
     # googletest built for the target from Debian's copy of its sources (package googletest), which
     # names its targets as the installed package does (GTest::gtest, GTest::gmock, ...).
@@ -32,7 +33,8 @@ endif()
 
 # The sanitizers, the editor, widget and notification suites and the raw VST3 check run on Linux;
 # on Windows the processor, settings and engine tests and the two hosts cover what is Windows' own.
-if(_engine_tests AND NOT WIN32)
+# In a sanitized tree every test is checked already.
+if(_engine_tests AND NOT WIN32 AND NOT GRAINFOLD_SANITIZE)
     set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     grainfold_add_engine_library(grainfold_engine_san)
     target_compile_options(grainfold_engine_san PRIVATE ${_san})

@@ -325,7 +325,8 @@ struct Instance
         {
             auto* r = static_cast<Reader*> (s->ctx);
             const auto n = std::min<uint64_t> ({ size, r->bytes->size() - r->at, (uint64_t) 77 });
-            std::memcpy (buffer, r->bytes->data() + r->at, n);
+            if (n > 0) // an empty vector's data() may be null, which memcpy must not get even for 0 bytes
+                std::memcpy (buffer, r->bytes->data() + r->at, n);
             r->at += n;
             return (int64_t) n;
         } };
