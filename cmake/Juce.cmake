@@ -4,15 +4,34 @@
 #   the audio thread); later JUCE versions take it by reference.
 # - JUCE 7.0.5's VST3 wrapper reads the state framing a host hands to IComponent::setState without
 #   bounds checks; the state-reading functions are replaced by checked ones.
+# - The GIF decoder reads two bytes before its buffer when it fetches its first data block (seen
+#   under AddressSanitizer when the editor first shows the drag cursor).
+# - The VST3 wrapper reads the private-data block at the end of a state with JUCE's binary ValueTree
+#   reader, which loops or allocates as long as any count in the block says: only the two blocks the
+#   wrapper itself writes (bypass on or off) are taken.
+# - The number reader's exponent overflows int on a long run of exponent digits ("1e99999999999"),
+#   which is undefined and can wrap to a small exponent; it now stops growing past any exponent a
+#   double can hold, so such a number reads as infinity or zero.
 # The copy is made again whenever this file or a file in patches/ changes.
-find_package(JUCE CONFIG REQUIRED)
+if(CMAKE_CROSSCOMPILING)
+    # Cross builds use the build machine's JUCE package: its juceaide runs here, and the modules it
+    # points at are sources that compile for any target.
+    file(GLOB _host_juce "/usr/lib/*/cmake/JUCE-7*/JUCEConfig.cmake")
+    list(GET _host_juce 0 _host_juce)
+    get_filename_component(JUCE_DIR "${_host_juce}" DIRECTORY CACHE)
+    find_package(JUCE CONFIG REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+else()
+    find_package(JUCE CONFIG REQUIRED)
+endif()
 
 set(GRAINFOLD_JUCE_ORIGINAL_MODULES "${JUCE_MODULES_DIR}")
 set(GRAINFOLD_JUCE_MODULES "${CMAKE_BINARY_DIR}/juce-modules")
 set(_vst3_common "juce_audio_processors/format_types/juce_VST3Common.h")
+set(_gif_loader "juce_graphics/image_formats/juce_GIFLoader.cpp")
+set(_character_functions "juce_core/text/juce_CharacterFunctions.h")
 
 file(GLOB _juce_patch_files CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/patches/*")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_FILE}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_FILE}" ${_juce_patch_files})
 set(_patch_inputs "")
 foreach(_f IN ITEMS "${CMAKE_CURRENT_LIST_FILE}" ${_juce_patch_files})
     file(MD5 "${_f}" _sum)
@@ -60,7 +79,59 @@ if(NOT _patched_level STREQUAL _patch_level)
     string(SUBSTRING "${_text}" ${_end} -1 _after)
     file(WRITE "${GRAINFOLD_JUCE_MODULES}/${_vst3_wrapper}" "${_before}${_checked}${_after}")
 
+    # --- GIF decoder: the first data block ----------------------------------------------------------
+    # The first fetch keeps "the last two bytes" of a block it has not read yet, at indices -2 and
+    # -1; they are read from index 0 instead, as later JUCE versions do.
+    file(READ "${GRAINFOLD_JUCE_MODULES}/${_gif_loader}" _text)
+    set(_gif_old "            buffer[0] = buffer [lastByteIndex - 2];\n            buffer[1] = buffer [lastByteIndex - 1];")
+    set(_gif_new "            buffer[0] = buffer [jmax (0, lastByteIndex - 2)];\n            buffer[1] = buffer [jmax (0, lastByteIndex - 1)];")
+    string(FIND "${_text}" "${_gif_old}" _at)
+    if(_at EQUAL -1)
+        message(FATAL_ERROR "juce_GIFLoader.cpp no longer holds the block-carry lines of getCode; check the patch")
+    endif()
+    string(REPLACE "${_gif_old}" "${_gif_new}" _text "${_text}")
+    file(WRITE "${GRAINFOLD_JUCE_MODULES}/${_gif_loader}" "${_text}")
+
+    # --- VST3 wrapper: the private-data block --------------------------------------------------------
+    file(READ "${GRAINFOLD_JUCE_MODULES}/${_vst3_wrapper}" _text)
+    set(_private_old "                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));\n                setBypassed (static_cast<bool> (privateData.getProperty (\"Bypass\", var (false))));")
+    set(_private_new "                for (const auto bypassed : { false, true })\n                {\n                    MemoryOutputStream written;\n                    ValueTree privateData (kJucePrivateDataIdentifier);\n                    privateData.setProperty (\"Bypass\", var (bypassed), nullptr);\n                    privateData.writeToStream (written);\n\n                    if (written.getDataSize() == (size_t) sizeInBytes && std::memcmp (written.getData(), data, written.getDataSize()) == 0)\n                        setBypassed (bypassed);\n                }")
+    string(FIND "${_text}" "${_private_old}" _at)
+    if(_at EQUAL -1)
+        message(FATAL_ERROR "juce_VST3_Wrapper.cpp no longer reads its private data as a ValueTree; check the patch")
+    endif()
+    string(REPLACE "${_private_old}" "${_private_new}" _text "${_text}")
+    file(WRITE "${GRAINFOLD_JUCE_MODULES}/${_vst3_wrapper}" "${_text}")
+
+    # --- Number reader: the exponent digits -----------------------------------------------------------
+    file(READ "${GRAINFOLD_JUCE_MODULES}/${_character_functions}" _text)
+    set(_exponent_old "exponent = (exponent * 10) + digit;")
+    set(_exponent_new "exponent = (jmin (exponent, 100000) * 10) + digit;")
+    string(FIND "${_text}" "${_exponent_old}" _at)
+    if(_at EQUAL -1)
+        message(FATAL_ERROR "juce_CharacterFunctions.h no longer holds the exponent accumulation; check the patch")
+    endif()
+    string(REPLACE "${_exponent_old}" "${_exponent_new}" _text "${_text}")
+    file(WRITE "${GRAINFOLD_JUCE_MODULES}/${_character_functions}" "${_text}")
+
     file(WRITE "${GRAINFOLD_JUCE_MODULES}/.patched" "${_patch_level}")
+endif()
+
+# MinGW with the system's libjpeg: windows.h has declared `boolean` already (rpcndr.h), so jpeglib.h
+# declares none of its own, and JUCE's loader must not look for one in its jpeglib namespace, as it
+# already does for the other Windows compilers.
+set(_jpeg_loader "juce_graphics/image_formats/juce_JPEGLoader.cpp")
+if(WIN32 AND NOT EXISTS "${GRAINFOLD_JUCE_MODULES}/.patched-windows")
+    file(READ "${GRAINFOLD_JUCE_MODULES}/${_jpeg_loader}" _text)
+    set(_from "#if ! (JUCE_WINDOWS && (JUCE_MSVC || JUCE_CLANG))\n    using jpeglibNamespace::boolean;")
+    set(_to "#if ! JUCE_WINDOWS\n    using jpeglibNamespace::boolean;")
+    string(FIND "${_text}" "${_from}" _at)
+    if(_at EQUAL -1)
+        message(FATAL_ERROR "juce_JPEGLoader.cpp no longer holds the boolean declaration; check the patch")
+    endif()
+    string(REPLACE "${_from}" "${_to}" _text "${_text}")
+    file(WRITE "${GRAINFOLD_JUCE_MODULES}/${_jpeg_loader}" "${_text}")
+    file(WRITE "${GRAINFOLD_JUCE_MODULES}/.patched-windows" "")
 endif()
 
 set(JUCE_MODULES_DIR "${GRAINFOLD_JUCE_MODULES}" CACHE INTERNAL "The path to JUCE modules" FORCE)
@@ -85,3 +156,22 @@ endforeach()
 
 # Our own stand-in headers (the VST2 bank record declaration) come first on the include path.
 set(GRAINFOLD_COMPAT_INCLUDE "${CMAKE_SOURCE_DIR}/source/compat")
+
+# Debian's JUCE keeps no bundled image libraries and JUCE links the system ones only on Linux. On
+# Windows, libpng and libjpeg come from GRAINFOLD_WINDOWS_DEPS (scripts/build-windows builds them from
+# Debian's sources) and zlib from MinGW-w64, all static.
+if(WIN32)
+    set(GRAINFOLD_WINDOWS_DEPS "" CACHE PATH "Prefix holding libpng, libjpeg and expat built for Windows")
+    add_library(grainfold_image_libraries INTERFACE)
+    target_include_directories(grainfold_image_libraries SYSTEM INTERFACE "${GRAINFOLD_WINDOWS_DEPS}/include")
+    target_link_libraries(grainfold_image_libraries INTERFACE
+        "${GRAINFOLD_WINDOWS_DEPS}/lib/libpng16.a"
+        "${GRAINFOLD_WINDOWS_DEPS}/lib/libjpeg.a"
+        z)
+
+    # expat from the same prefix, for find_package(EXPAT); linked statically, so its header must
+    # not declare the functions as imported from a DLL.
+    set(EXPAT_INCLUDE_DIR "${GRAINFOLD_WINDOWS_DEPS}/include" CACHE PATH "")
+    set(EXPAT_LIBRARY "${GRAINFOLD_WINDOWS_DEPS}/lib/libexpat.a" CACHE FILEPATH "")
+    add_compile_definitions(XML_STATIC)
+endif()

@@ -81,14 +81,37 @@ juce::int64 versionField (const juce::String& field)
     return negative ? -value : value;
 }
 
-// A reply that arrived whole with a 2xx status, within the size cap; nothing otherwise.
-std::optional<juce::String> readCompleteReply (juce::WebInputStream& stream, const juce::Thread& worker)
+bool isSuccess (int statusCode) { return statusCode >= 200 && statusCode <= 299; }
+
+// Every line end made "\r\n" (a lone "\r" stays), in one pass: String::replace copies the whole
+// text once per match, which a reply of 16 KiB of line ends turns into seconds of work.
+juce::String withCrLfLineEnds (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c == '\r' && *p == '\n')
+            continue; // the '\n' that follows writes the pair
+
+        if (c == '\n')
+            out << "\r\n";
+        else
+            out.appendUTF8Char (c);
+    }
+
+    return out.toUTF8();
+}
+
+// The body of a reply that arrived whole with a 2xx status, within the size cap; nothing otherwise.
+std::optional<juce::MemoryBlock> readCompleteReply (juce::WebInputStream& stream, const juce::Thread& worker)
 {
     if (! stream.connect (nullptr) || stream.isError())
         return std::nullopt;
 
-    const auto status = stream.getStatusCode();
-    if (status < 200 || status > 299)
+    if (! isSuccess (stream.getStatusCode()))
         return std::nullopt;
 
     const auto announced = stream.getTotalLength();
@@ -122,7 +145,7 @@ std::optional<juce::String> readCompleteReply (juce::WebInputStream& stream, con
     if (announced >= 0 && announced != (juce::int64) body.getSize())
         return std::nullopt;
 
-    return juce::String::createStringFromData (body.getData(), (int) body.getSize());
+    return body;
 }
 } // namespace
 
@@ -220,14 +243,24 @@ void PluginNotifications::run()
     if (! reply.has_value() || threadShouldExit())
         return;
 
+    takeReply (stream.getStatusCode(), *reply);
+}
+
+void PluginNotifications::takeReply (int statusCode, const juce::MemoryBlock& body)
+{
+    if (! isSuccess (statusCode) || body.getSize() > (size_t) maxReplyBytes)
+        return;
+
+    const auto reply = juce::String::createStringFromData (body.getData(), (int) body.getSize());
+
     // The reply is checked as the cache will hold it (line ends made "\r\n", which may grow it past
     // the cap) before it is written: a reply the guard refuses never reaches the cache, which keeps
     // the previous document. Only checked text is searched.
-    if (SafeXml::check (*reply, replyLimits) == SafeXml::Verdict::refused)
+    if (SafeXml::check (reply, replyLimits) == SafeXml::Verdict::refused)
         return;
 
-    const auto cacheText = reply->replace ("\r\n", "\n").replace ("\n", "\r\n");
-    if (SafeXml::check (cacheText, replyLimits) == SafeXml::Verdict::refused || reply->contains ("error"))
+    const auto cacheText = withCrLfLineEnds (reply);
+    if (SafeXml::check (cacheText, replyLimits) == SafeXml::Verdict::refused || reply.contains ("error"))
         return;
 
     getCacheFile().replaceWithText (cacheText, false, false, "\r\n");

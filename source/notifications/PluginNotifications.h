@@ -36,6 +36,10 @@ public:
     void refreshNotifications();
     void refresh() { refreshNotifications(); }
 
+    /** What the worker does with a request that completed: only a 2xx reply within the size cap,
+        and no error report, reaches the cache. Also the way in for replies made up elsewhere. */
+    void takeReply (int statusCode, const juce::MemoryBlock& body);
+
     /** Reads the cache file and replaces the records with what it holds. */
     void parseNotificationCache();
 

@@ -2,15 +2,31 @@
 #include "EditorFixture.h"
 #include "common/DisplaySupport.h"
 
+#include <functional>
+
 using editortest::EditorFixture;
 using editortest::mouseEvent;
 using editortest::pump;
 
 namespace
 {
-constexpr int fadedInMs = 120; // past the 35 ms fade-in
-
 using testdisplay::canShowWindows;
+
+// Only a hang fails through this: the fades take 35 ms, however slowly the machine runs them.
+constexpr int watchdogMs = 30000;
+
+/** Runs the message loop until done() holds; false when the watchdog ran out first. */
+bool pumpUntil (const std::function<bool()>& done)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) watchdogMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        pump (5);
+    }
+    return true;
+}
 
 struct AboutFixture : public EditorFixture
 {
@@ -25,7 +41,7 @@ struct AboutFixture : public EditorFixture
     void open()
     {
         window().showAboutWindow();
-        pump (fadedInMs);
+        ASSERT_TRUE (pumpUntil ([this] { return ! about().animator.isAnimating(); })) << "the fade-in never ends";
     }
 
     void click (juce::Point<float> p) { about().mouseDown (mouseEvent (about(), p)); }
@@ -116,7 +132,7 @@ TEST_F (AboutFixture, ABubbleClickHidesOnlyTheBubble)
     open();
     for (int i = 0; i < 4; ++i)
         clickLogo();
-    pump (350);
+    ASSERT_TRUE (pumpUntil ([this] { return ! about().bubble.animator.isAnimating(); }));
     ASSERT_TRUE (about().bubble.isVisible());
 
     clickBubble();
@@ -136,7 +152,7 @@ TEST_F (AboutFixture, ReopeningStartsTheSeriesAgain)
     open();
     for (int i = 0; i < 8; ++i)
         clickLogo();
-    pump (350);
+    ASSERT_TRUE (pumpUntil ([this] { return ! about().bubble.animator.isAnimating(); }));
     click ({ 100.0f, 400.0f });
     ASSERT_FALSE (about().isVisible());
 
@@ -158,7 +174,7 @@ TEST_F (AboutFixture, AFullyFadedWindowIgnoresTheClosingClick)
     click ({ 100.0f, 400.0f });
     EXPECT_TRUE (about().isVisible());
 
-    pump (fadedInMs);
+    ASSERT_TRUE (pumpUntil ([this] { return ! about().animator.isAnimating(); }));
     click ({ 100.0f, 400.0f });
     EXPECT_FALSE (about().isVisible());
 }
@@ -173,11 +189,24 @@ TEST_F (AboutFixture, OnScreenTheWindowFadesOutThroughAProxy)
     open();
     ASSERT_TRUE (about().isShowing());
 
+    auto& parent = *about().getParentComponent();
+    const int children = parent.getNumChildComponents();
+
     click ({ 100.0f, 400.0f });
     EXPECT_FALSE (about().isVisible());
-    EXPECT_TRUE (about().animator.isAnimating());
-    pump (150);
-    EXPECT_FALSE (about().animator.isAnimating());
+    ASSERT_TRUE (about().animator.isAnimating());
+
+    // A snapshot stands in for the hidden window, just behind it, and is what fades.
+    ASSERT_EQ (parent.getNumChildComponents(), children + 1);
+    const juce::Component::SafePointer<juce::Component> proxy (
+        parent.getChildComponent (parent.getIndexOfChildComponent (&about()) - 1));
+    ASSERT_NE (proxy, nullptr);
+    EXPECT_TRUE (proxy->isVisible());
+    EXPECT_EQ (proxy->getBounds(), about().getBounds());
+
+    EXPECT_TRUE (pumpUntil ([this] { return ! about().animator.isAnimating(); })) << "the fade-out never ends";
+    EXPECT_EQ (proxy, nullptr) << "the stand-in goes when the fade ends";
+    EXPECT_EQ (parent.getNumChildComponents(), children);
 
     editor->removeFromDesktop();
 }

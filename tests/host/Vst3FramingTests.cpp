@@ -229,6 +229,7 @@ TEST_F (FramingFixture, MalformedFramingIsRefusedAndChangesNothing)
         { "VST3 file, chunk offset negative", presetFile (valid, ~0ull - 7, 16) },
         { "private-data size larger than the state", framed (valid, settingsChunk ("<a/>") + privateTail) },
         { "private-data size alone", privateTail },
+        { "private-data trailer longer than the state", "VV" + littleEndian64 (0x30f70509530100ull) + "JUCEPrivateData" },
     };
 
     const auto before = stateOf (*target);

@@ -58,6 +58,8 @@ TEST_F (HostState, AttributeValuesAreReadDefaultedAndClamped)
         { "-", 0.5f }, { "", 0.0f }, { "abc", 0.0f }, { "0.75", 0.75f },
         { "1e300", 0.5f }, { "inf", 0.5f }, { "nan", 0.5f },
         { "-1", 0.0f }, { "1e30", 1.0f },
+        // Exponents beyond any double, whose digits once wrapped round to 0 and 1.
+        { "0.25e4294967296", 0.5f }, { "0.75e-4294967295", 0.0f },
     };
 
     for (const auto& [stored, expected] : cases)
