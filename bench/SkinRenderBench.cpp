@@ -11,6 +11,7 @@ static void decodeSkin (benchmark::State& state)
     for (auto _ : state)
     {
         SharedData shared;
+        shared.loadImages();
         benchmark::DoNotOptimize (shared.getImage (SharedData::background));
     }
 }
@@ -33,6 +34,7 @@ static void filterOneFilmstrip (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     SharedData shared;
+    shared.loadImages();
     const auto strip = shared.getImage (SharedData::knobGrey);
     for (auto _ : state)
         benchmark::DoNotOptimize (SharedData::applyBrightnessContrast (strip, 0.2f, 0.3f));

@@ -163,7 +163,8 @@ void BM_EngineAllSixOn (benchmark::State& state)
 {
     FlushDenormals ftz;
     const bool moving = state.range (0) != 0;
-    EffectEngine engine (rate, 2 * block, 2);
+    const auto maths = state.range (1) != 0 ? EffectEngine::Maths::exact : EffectEngine::Maths::fast;
+    EffectEngine engine (rate, 2 * block, 2, maths);
     // The parameter defaults, in setAll's order.
     const float defaults[19] = { 0.5f, 0.5f, 0.25f, 0.25f, 0.25f, 0.0f, 0.0f, 1.0f, 1.0f,
                                  0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 1.0f, 1.0f, 1.0f };
@@ -197,4 +198,5 @@ BENCHMARK (BM_Tilt)->ArgName ("moving")->Arg (0)->Arg (1)->Unit (benchmark::kMil
 BENCHMARK (BM_Vinyl)->ArgName ("moving")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Wow)->ArgName ("moving")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Sampler)->ArgName ("moving")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_EngineAllSixOn)->ArgName ("moving")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+// exact: the maths library's tanh, exp, log and sin in place of the approximations.
+BENCHMARK (BM_EngineAllSixOn)->ArgNames ({ "moving", "exact" })->ArgsProduct ({ { 0, 1 }, { 0, 1 } })->Unit (benchmark::kMillisecond);

@@ -24,11 +24,23 @@ set(GRAINFOLD_FONT_DIR "/usr/share/fonts/truetype/open-sans" CACHE PATH
 set(GRAINFOLD_FONTS OpenSans-Regular.ttf OpenSans-Bold.ttf)
 
 # --- the generator -------------------------------------------------------------------------------
-juce_add_console_app(skingen PRODUCT_NAME "skingen")
-file(GLOB _skingen_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/skingen/*.cpp")
-target_sources(skingen PRIVATE ${_skingen_sources})
-target_compile_definitions(skingen PRIVATE JUCE_USE_CURL=0 JUCE_WEB_BROWSER=0 JUCE_STANDALONE_APPLICATION=1)
-target_link_libraries(skingen PRIVATE juce::juce_graphics juce::juce_recommended_config_flags)
+# It runs at build time, so a cross build takes one built for this machine (GRAINFOLD_HOST_SKINGEN).
+if(CMAKE_CROSSCOMPILING)
+    set(GRAINFOLD_HOST_SKINGEN "" CACHE FILEPATH "skingen built for the build machine")
+    if(NOT EXISTS "${GRAINFOLD_HOST_SKINGEN}")
+        message(FATAL_ERROR "A cross build needs GRAINFOLD_HOST_SKINGEN: the skingen of a native build")
+    endif()
+    add_executable(skingen IMPORTED)
+    set_target_properties(skingen PROPERTIES IMPORTED_LOCATION "${GRAINFOLD_HOST_SKINGEN}")
+    set(_skingen_file "${GRAINFOLD_HOST_SKINGEN}")
+else()
+    juce_add_console_app(skingen PRODUCT_NAME "skingen")
+    file(GLOB _skingen_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/skingen/*.cpp")
+    target_sources(skingen PRIVATE ${_skingen_sources})
+    target_compile_definitions(skingen PRIVATE JUCE_USE_CURL=0 JUCE_WEB_BROWSER=0 JUCE_STANDALONE_APPLICATION=1)
+    target_link_libraries(skingen PRIVATE juce::juce_graphics juce::juce_recommended_config_flags)
+    set(_skingen_file skingen)
+endif()
 
 # --- generated and copied inputs -----------------------------------------------------------------
 set(_asset_dir "${CMAKE_BINARY_DIR}/generated/assets")
@@ -56,7 +68,7 @@ endforeach()
 
 add_custom_command(OUTPUT ${_pngs}
     COMMAND skingen "${_asset_dir}"
-    DEPENDS skingen
+    DEPENDS ${_skingen_file}
     COMMENT "Drawing the skin images"
     VERBATIM)
 

@@ -13,7 +13,16 @@
 #   which is undefined and can wrap to a small exponent; it now stops growing past any exponent a
 #   double can hold, so such a number reads as infinity or zero.
 # The copy is made again whenever this file or a file in patches/ changes.
-find_package(JUCE CONFIG REQUIRED)
+if(CMAKE_CROSSCOMPILING)
+    # Cross builds use the build machine's JUCE package: its juceaide runs here, and the modules it
+    # points at are sources that compile for any target.
+    file(GLOB _host_juce "/usr/lib/*/cmake/JUCE-7*/JUCEConfig.cmake")
+    list(GET _host_juce 0 _host_juce)
+    get_filename_component(JUCE_DIR "${_host_juce}" DIRECTORY CACHE)
+    find_package(JUCE CONFIG REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+else()
+    find_package(JUCE CONFIG REQUIRED)
+endif()
 
 set(GRAINFOLD_JUCE_ORIGINAL_MODULES "${JUCE_MODULES_DIR}")
 set(GRAINFOLD_JUCE_MODULES "${CMAKE_BINARY_DIR}/juce-modules")
@@ -108,6 +117,23 @@ if(NOT _patched_level STREQUAL _patch_level)
     file(WRITE "${GRAINFOLD_JUCE_MODULES}/.patched" "${_patch_level}")
 endif()
 
+# MinGW with the system's libjpeg: windows.h has declared `boolean` already (rpcndr.h), so jpeglib.h
+# declares none of its own, and JUCE's loader must not look for one in its jpeglib namespace, as it
+# already does for the other Windows compilers.
+set(_jpeg_loader "juce_graphics/image_formats/juce_JPEGLoader.cpp")
+if(WIN32 AND NOT EXISTS "${GRAINFOLD_JUCE_MODULES}/.patched-windows")
+    file(READ "${GRAINFOLD_JUCE_MODULES}/${_jpeg_loader}" _text)
+    set(_from "#if ! (JUCE_WINDOWS && (JUCE_MSVC || JUCE_CLANG))\n    using jpeglibNamespace::boolean;")
+    set(_to "#if ! JUCE_WINDOWS\n    using jpeglibNamespace::boolean;")
+    string(FIND "${_text}" "${_from}" _at)
+    if(_at EQUAL -1)
+        message(FATAL_ERROR "juce_JPEGLoader.cpp no longer holds the boolean declaration; check the patch")
+    endif()
+    string(REPLACE "${_from}" "${_to}" _text "${_text}")
+    file(WRITE "${GRAINFOLD_JUCE_MODULES}/${_jpeg_loader}" "${_text}")
+    file(WRITE "${GRAINFOLD_JUCE_MODULES}/.patched-windows" "")
+endif()
+
 set(JUCE_MODULES_DIR "${GRAINFOLD_JUCE_MODULES}" CACHE INTERNAL "The path to JUCE modules" FORCE)
 
 get_property(_juce_module_names GLOBAL PROPERTY _juce_module_names)
@@ -130,3 +156,22 @@ endforeach()
 
 # Our own stand-in headers (the VST2 bank record declaration) come first on the include path.
 set(GRAINFOLD_COMPAT_INCLUDE "${CMAKE_SOURCE_DIR}/source/compat")
+
+# Debian's JUCE keeps no bundled image libraries and JUCE links the system ones only on Linux. On
+# Windows, libpng and libjpeg come from GRAINFOLD_WINDOWS_DEPS (scripts/build-windows builds them from
+# Debian's sources) and zlib from MinGW-w64, all static.
+if(WIN32)
+    set(GRAINFOLD_WINDOWS_DEPS "" CACHE PATH "Prefix holding libpng, libjpeg and expat built for Windows")
+    add_library(grainfold_image_libraries INTERFACE)
+    target_include_directories(grainfold_image_libraries SYSTEM INTERFACE "${GRAINFOLD_WINDOWS_DEPS}/include")
+    target_link_libraries(grainfold_image_libraries INTERFACE
+        "${GRAINFOLD_WINDOWS_DEPS}/lib/libpng16.a"
+        "${GRAINFOLD_WINDOWS_DEPS}/lib/libjpeg.a"
+        z)
+
+    # expat from the same prefix, for find_package(EXPAT); linked statically, so its header must
+    # not declare the functions as imported from a DLL.
+    set(EXPAT_INCLUDE_DIR "${GRAINFOLD_WINDOWS_DEPS}/include" CACHE PATH "")
+    set(EXPAT_LIBRARY "${GRAINFOLD_WINDOWS_DEPS}/lib/libexpat.a" CACHE FILEPATH "")
+    add_compile_definitions(XML_STATIC)
+endif()

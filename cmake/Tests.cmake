@@ -1,8 +1,23 @@
 # Test executables: one per folder under tests/, found by glob so that adding a test file needs
 # no edit here. Engine tests build twice: plain, and under AddressSanitizer and UBSan (an ordinary
 # tree only: a GRAINFOLD_SANITIZE tree checks them all).
-find_package(GTest REQUIRED)
+if(CMAKE_CROSSCOMPILING)
+    # googletest built for the target from Debian's copy of its sources (package googletest), which
+    # names its targets as the installed package does (GTest::gtest, GTest::gmock, ...).
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+else()
+    find_package(GTest REQUIRED)
+endif()
 include(GoogleTest)
+
+# Paths compiled into the tests. A Windows program run by Wine on this machine reaches the build
+# machine's folders through drive Z:.
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+    set(GRAINFOLD_TEST_DRIVE "Z:")
+else()
+    set(GRAINFOLD_TEST_DRIVE "")
+endif()
 
 set(GRAINFOLD_TESTS "${CMAKE_SOURCE_DIR}/tests")
 file(GLOB GRAINFOLD_TEST_COMMON CONFIGURE_DEPENDS "${GRAINFOLD_TESTS}/common/*.cpp")
@@ -16,8 +31,10 @@ if(_engine_tests)
     add_test(NAME engine COMMAND engine_tests)
 endif()
 
+# The sanitizers, the editor, widget and notification suites and the raw VST3 check run on Linux;
+# on Windows the processor, settings and engine tests and the two hosts cover what is Windows' own.
 # In a sanitized tree every test is checked already.
-if(_engine_tests AND NOT GRAINFOLD_SANITIZE)
+if(_engine_tests AND NOT WIN32 AND NOT GRAINFOLD_SANITIZE)
     set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     grainfold_add_engine_library(grainfold_engine_san)
     target_compile_options(grainfold_engine_san PRIVATE ${_san})
@@ -46,18 +63,22 @@ function(grainfold_add_juce_test name folder)
         $<TARGET_PROPERTY:Grainfold,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${name} PRIVATE
         $<TARGET_PROPERTY:Grainfold,COMPILE_DEFINITIONS>
-        GRAINFOLD_BUILD_DIR="${CMAKE_BINARY_DIR}"
-        GRAINFOLD_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+        GRAINFOLD_BUILD_DIR="${GRAINFOLD_TEST_DRIVE}${CMAKE_BINARY_DIR}"
+        GRAINFOLD_SOURCE_DIR="${GRAINFOLD_TEST_DRIVE}${CMAKE_SOURCE_DIR}")
     target_link_libraries(${name} PRIVATE Grainfold GTest::gtest GTest::gmock ${ARGN})
     add_test(NAME ${folder} COMMAND ${name})
 endfunction()
 
 grainfold_add_juce_test(processor_tests processor)
-grainfold_add_juce_test(vellum_tests vellum)
-grainfold_add_juce_test(editor_tests editor)
-grainfold_add_juce_test(notifications_tests notifications)
+if(NOT WIN32)
+    grainfold_add_juce_test(vellum_tests vellum)
+    grainfold_add_juce_test(editor_tests editor)
+    grainfold_add_juce_test(notifications_tests notifications)
+endif()
 
 # --- hosts that load the built plug-ins from their files -------------------------------------------
 add_subdirectory("${GRAINFOLD_TESTS}/host" "${CMAKE_BINARY_DIR}/tests/host")
 add_subdirectory("${GRAINFOLD_TESTS}/clap" "${CMAKE_BINARY_DIR}/tests/clap")
-add_subdirectory("${GRAINFOLD_TESTS}/vst3dump" "${CMAKE_BINARY_DIR}/tests/vst3dump")
+if(NOT WIN32)
+    add_subdirectory("${GRAINFOLD_TESTS}/vst3dump" "${CMAKE_BINARY_DIR}/tests/vst3dump")
+endif()

@@ -379,7 +379,7 @@ private:
         if (std::strcmp (id, CLAP_EXT_LATENCY) == 0)            return &latencyExtension;
         if (std::strcmp (id, CLAP_EXT_TAIL) == 0)               return &tailExtension;
         if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0)      return &timerExtension;
-       #if JUCE_LINUX || JUCE_BSD
+       #if JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS
         if (std::strcmp (id, CLAP_EXT_GUI) == 0 && processor->hasEditor()) return &guiExtension;
        #endif
         return nullptr;
@@ -573,16 +573,23 @@ private:
 
     // -- editor (main thread) ------------------------------------------------------------------------
 
+    // The editor embeds into the host's native windows: X11 on Linux, Win32 on Windows.
+   #if JUCE_WINDOWS
+    static constexpr const char* nativeWindowApi = CLAP_WINDOW_API_WIN32;
+   #else
+    static constexpr const char* nativeWindowApi = CLAP_WINDOW_API_X11;
+   #endif
+
     static bool guiApiSupported (const clap_plugin_t*, const char* api, bool floating)
     {
-        return api != nullptr && std::strcmp (api, CLAP_WINDOW_API_X11) == 0 && ! floating;
+        return api != nullptr && std::strcmp (api, nativeWindowApi) == 0 && ! floating;
     }
 
     static bool guiPreferredApi (const clap_plugin_t*, const char** api, bool* floating)
     {
         if (api == nullptr || floating == nullptr)
             return false;
-        *api = CLAP_WINDOW_API_X11;
+        *api = nativeWindowApi;
         *floating = false;
         return true;
     }
@@ -618,6 +625,17 @@ private:
 
         editor->setOpaque (true);
         editor->addComponentListener (this);
+        return true;
+       #elif JUCE_WINDOWS
+        // The host's own message loop on this thread serves JUCE's windows: no timer is needed.
+        if (editor == nullptr)
+        {
+            editor.reset (processor->createEditorIfNeeded());
+            if (editor == nullptr)
+                return false;
+            editor->setOpaque (true);
+            editor->addComponentListener (this);
+        }
         return true;
        #else
         return false;
@@ -709,11 +727,19 @@ private:
     {
         auto* editor = self (p).editor.get();
         if (editor == nullptr || window == nullptr || window->api == nullptr
-            || std::strcmp (window->api, CLAP_WINDOW_API_X11) != 0 || window->x11 == 0)
+            || std::strcmp (window->api, nativeWindowApi) != 0)
+            return false;
+
+       #if JUCE_WINDOWS
+        void* const parent = window->win32;
+       #else
+        void* const parent = (void*) window->x11;
+       #endif
+        if (parent == nullptr)
             return false;
 
         editor->setVisible (false);
-        editor->addToDesktop (0, (void*) window->x11);
+        editor->addToDesktop (0, parent);
         editor->setVisible (true);
         return true;
     }

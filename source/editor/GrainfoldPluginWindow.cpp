@@ -18,6 +18,7 @@ constexpr int gainParameter = 24;
 constexpr int mixParameter = 23;
 constexpr int masterKnobX = 777, gainKnobY = 67, mixKnobY = 172;
 constexpr int maxNameLength = 50;
+constexpr int loadingDotsMs = 350;
 
 juce::String nameOf (juce::AudioProcessorParameter* parameter)
 {
@@ -76,6 +77,11 @@ GrainfoldPluginWindow::GrainfoldPluginWindow (GrainfoldProcessor& p, GrainfoldEd
 
     setLookAndFeel (&vellumLook);
     buildOptionsMenu();
+
+    // The first window of a session may open while the skin is still being decoded: the controls
+    // above were built without images, and are built again once the set is ready.
+    if (! processor.getSharedData().callWhenReady (whenSkinReady()))
+        showLoadingOverlay();
 }
 
 GrainfoldPluginWindow::~GrainfoldPluginWindow()
@@ -404,16 +410,24 @@ void GrainfoldPluginWindow::storeParameterLocks()
 
 void GrainfoldPluginWindow::applySkinAdjustments()
 {
-    loadingOverlay.setVisible (true);
-    loadingOverlay.startTimer (350);
+    showLoadingOverlay();
+    processor.getSharedData().updateImages (processor.brightness, processor.contrast, whenSkinReady());
+}
 
-    // The completion arrives on the message thread; a closed editor is simply skipped.
-    processor.getSharedData().updateImages (processor.brightness, processor.contrast,
-                                            [safeThis = juce::Component::SafePointer<GrainfoldPluginWindow> (this)]
-                                            {
-                                                if (safeThis != nullptr)
-                                                    safeThis->onSkinImagesReady();
-                                            });
+void GrainfoldPluginWindow::showLoadingOverlay()
+{
+    loadingOverlay.setVisible (true);
+    loadingOverlay.startTimer (loadingDotsMs);
+}
+
+// The completion arrives on the message thread; a closed editor is simply skipped.
+std::function<void()> GrainfoldPluginWindow::whenSkinReady()
+{
+    return [safeThis = juce::Component::SafePointer<GrainfoldPluginWindow> (this)]
+    {
+        if (safeThis != nullptr)
+            safeThis->onSkinImagesReady();
+    };
 }
 
 void GrainfoldPluginWindow::onSkinImagesReady()

@@ -86,6 +86,8 @@ public:
     // Skin ---------------------------------------------------------------------------------------
     /** Re-renders the shared skin images with the processor's brightness and contrast. */
     void applySkinAdjustments();
+    void showLoadingOverlay();
+    std::function<void()> whenSkinReady();
     void onSkinImagesReady();
 
     /** The links menu's web addresses, in menu order (program constants). */

@@ -7,10 +7,18 @@
 #include "vellum/VellumButton.h"
 #include "vellum/VellumKnob.h"
 
+#include <algorithm>
 #include <cmath>
 
-float randomizer::gainValue (float r) noexcept { return r * (0.55f - 0.45f) + 0.45f; }
-float randomizer::mixValue (float r) noexcept  { return r * 0.5f + 0.5f; }
+namespace
+{
+// The ranges are half-open, but at the largest draw the single-precision sums round up onto their
+// upper ends; such a draw is kept just below the end instead.
+float belowEnd (float v, float end) noexcept { return std::min (v, std::nextafter (end, 0.0f)); }
+} // namespace
+
+float randomizer::gainValue (float r) noexcept { return belowEnd (r * (0.55f - 0.45f) + 0.45f, 0.55f); }
+float randomizer::mixValue (float r) noexcept  { return belowEnd (r * 0.5f + 0.5f, 1.0f); }
 float randomizer::knobValue (float r) noexcept { return std::floor (100.0f * r) / 100.0f; }
 
 void randomizer::shuffle (std::array<int, 6>& order, std::mt19937& generator)

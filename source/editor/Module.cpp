@@ -212,7 +212,9 @@ void Module::styleLabels()
 {
     styleModuleLabels (*this, titleLabels, knobLabels, switchLabels, scaleLabels);
 
+    // A rebuild adds its labels last: the overlay must come back above them to dim them.
     addChildComponent (disabledOverlay);
+    disabledOverlay.toFront (false);
     disabledOverlay.setBounds (0, 0, getWidth(), getHeight());
     disabledOverlay.setInterceptsMouseClicks (false, false);
 }

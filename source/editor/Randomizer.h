@@ -7,10 +7,10 @@
 
 namespace randomizer
 {
-/** The master gain for a draw r in [0, 1): 0.45 to 0.55. */
+/** The master gain for a draw r in [0, 1): in [0.45, 0.55). */
 float gainValue (float r) noexcept;
 
-/** The master mix for a draw r in [0, 1): 0.5 to 1.0. */
+/** The master mix for a draw r in [0, 1): in [0.5, 1.0). */
 float mixValue (float r) noexcept;
 
 /** A module knob's value for a draw r in [0, 1): one of 0.00, 0.01, ..., 0.99. */

@@ -1,5 +1,14 @@
 #include "CompressorUnit.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define GRAINFOLD_COMPRESSOR_SSE2 1
+#else
+ #define GRAINFOLD_COMPRESSOR_SSE2 0
+#endif
+
+#include "FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -81,21 +90,49 @@ void CompressorUnit::detect (const float* input, float* reductionDb, int n)
 
     // Level, knee, the four followers, their maximum and the attack follower, per sample; each
     // stage keeps its own state, so this equals running them one after another over the block.
+   #if GRAINFOLD_COMPRESSOR_SSE2
+    // The four followers in the four lanes of one register; their maximum taken in std::max's
+    // order, NaN and signed zeros included.
+    __m128 state = _mm_setr_ps (followers[0].state, followers[1].state, followers[2].state, followers[3].state);
+    const __m128 attack = _mm_setr_ps (followers[0].attackCoefficient, followers[1].attackCoefficient,
+                                       followers[2].attackCoefficient, followers[3].attackCoefficient);
+    const __m128 release = _mm_setr_ps (followers[0].releaseCoefficient, followers[1].releaseCoefficient,
+                                        followers[2].releaseCoefficient, followers[3].releaseCoefficient);
+   #endif
+
     for (int i = 0; i < n; ++i)
     {
         const float x = reductionDb[i];
         const float xx = x * x;
         power = (power - xx) * powerCoefficient + xx;
-        const float level = power > 0.0f ? std::log (power) * dbPerNeper : silenceDb;
+        const float level = power > 0.0f ? (exactMaths ? std::log (power) : fastmath::log (power)) * dbPerNeper : silenceDb;
         const float k = kneeCurve (level - threshold);
 
+       #if GRAINFOLD_COMPRESSOR_SSE2
+        const __m128 kv = _mm_set1_ps (k);
+        const __m128 up = _mm_cmpgt_ps (kv, state);
+        const __m128 c = _mm_or_ps (_mm_and_ps (up, attack), _mm_andnot_ps (up, release));
+        state = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (state, kv), c), kv);
+        __m128 m = _mm_max_ps (_mm_shuffle_ps (state, state, 1), state);
+        m = _mm_max_ps (_mm_shuffle_ps (state, state, 2), m);
+        m = _mm_max_ps (_mm_shuffle_ps (state, state, 3), m);
+        reductionDb[i] = finalFollower.next (_mm_cvtss_f32 (m));
+       #else
         float m = followers[0].next (k);
         m = std::max (m, followers[1].next (k));
         m = std::max (m, followers[2].next (k));
         m = std::max (m, followers[3].next (k));
 
         reductionDb[i] = finalFollower.next (m);
+       #endif
     }
+
+   #if GRAINFOLD_COMPRESSOR_SSE2
+    alignas (16) float s[4];
+    _mm_store_ps (s, state);
+    for (int j = 0; j < 4; ++j)
+        followers[(size_t) j].state = s[j];
+   #endif
 }
 
 void CompressorUnit::applyGain (float* outL, float* outR, int n)
@@ -110,7 +147,7 @@ void CompressorUnit::applyGain (float* outL, float* outR, int n)
             envelopeStep (envelopeRamp.next());
 
         const float d = gainOffset - red[i];
-        const float g = d > silenceDb ? std::exp (d * nepersPerDb) : 0.0f;
+        const float g = d > silenceDb ? (exactMaths ? std::exp (d * nepersPerDb) : fastmath::exp (d * nepersPerDb)) : 0.0f;
 
         outL[i] = (g * outL[i] - outL[i]) * parallelMix + outL[i];
         if (outR != nullptr)

@@ -24,6 +24,9 @@ public:
     void processStereo (const float* inL, const float* inR, float* outL, float* outR, int n);
     void processMono (const float* in, float* out, int n);
 
+    /** The library's exp and log instead of the close approximations. */
+    void setExactMaths (bool exact)     { exactMaths = exact; }
+
     /** Gain reduction in dB for a block of side chain. */
     void detect (const float* sideChain, float* reductionDb, int n);
 
@@ -66,6 +69,7 @@ private:
     void applyGain (float* outL, float* outR, int n);
 
     int sampleRate;
+    bool exactMaths = false;
     BiquadFilter lowShelf, highShelf;
     float powerCoefficient;
     float power = 0.0f;

@@ -34,6 +34,8 @@ public:
     static constexpr double sourceCutoffHz = 2000.0;
 
 private:
+    friend class VinylUnit; // steps the left and right channels' sources side by side
+
     FixedOnePole thresholdFilter;
     WhiteNoiseSource source;
     UniformRandom random;

@@ -21,6 +21,7 @@ DistortionUnit::DistortionUnit (int rate, int maxBlockSize)
       preShelf (BiquadFilter::lowShelf, (float) (shelfHz / rate), shelfQ, -shelfDb),
       postShelf (BiquadFilter::lowShelf, (float) (shelfHz / rate), shelfQ, shelfDb),
       shelved ((size_t) getCapacity(), 0.0f),
+      shaped ((size_t) getCapacity(), 0.0f),
       track ((size_t) getCapacity())
 {
     driveRamp.reset (rate, rampSeconds);
@@ -136,8 +137,8 @@ void DistortionUnit::process (const float* in, float* out, int n, const Distorti
                 {
                     const ShaperFrame& f = frames[i];
                     const float v = pre.processSample (x[i]);
-                    const float y = v > 0.0f ? std::tanh (f.positiveDrive * v) * f.positiveScale
-                                             : std::tanh (f.negativeDrive * v) * f.negativeScale;
+                    const float y = v > 0.0f ? shaperTanh (f.positiveDrive * v) * f.positiveScale
+                                             : shaperTanh (f.negativeDrive * v) * f.negativeScale;
                     const float u = post.processSample ((y - v) * f.wet + v);
                     const float d = r * out1 + (u - in1);
                     in1 = u;
@@ -170,13 +171,18 @@ void DistortionUnit::process (const float* in, float* out, int n, const Distorti
             }
         }
 
-        // Until a ramp moves again the shaper's gains stand still.
-        const float pd = positiveDrive, nd = negativeDrive, ps = positiveScale, ns = negativeScale, w = wet;
+        // Until a ramp moves again the shaper's gains stand still. The rest of the block runs in
+        // three passes: the pre-shelf; the shaper, whose samples do not depend on each other, so
+        // that the long tanh of one overlaps the next; then the post-shelf and the DC blocker.
+        float* s = shelved.data();
+        for (int j = i; j < len; ++j)
+            s[j] = pre.processSample (x[j]);
+
+        shapeIdle (s + i, len - i);
+
         for (; i < len; ++i)
         {
-            const float v = pre.processSample (x[i]);
-            const float y = v > 0.0f ? std::tanh (pd * v) * ps : std::tanh (nd * v) * ns;
-            const float u = post.processSample ((y - v) * w + v);
+            const float u = post.processSample (s[i]);
             const float d = r * out1 + (u - in1);
             in1 = u;
             out1 = d;
@@ -190,6 +196,96 @@ void DistortionUnit::process (const float* in, float* out, int n, const Distorti
     });
 }
 
+void DistortionUnit::shapeIdle (float* x, int len) noexcept
+{
+    if (exactMaths)
+    {
+        shapeIdle (x, len, [] (float v) { return std::tanh (v); });
+        return;
+    }
+
+    // The shaper in three passes, the middle one the block form of the approximation.
+    const float pd = positiveDrive, nd = negativeDrive, ps = positiveScale, ns = negativeScale, w = wet;
+    float* t = shaped.data();
+    for (int i = 0; i < len; ++i)
+        t[i] = (x[i] > 0.0f ? pd : nd) * x[i];
+    fastmath::tanh (t, t, len);
+    for (int i = 0; i < len; ++i)
+    {
+        const float v = x[i];
+        const float y = t[i] * (v > 0.0f ? ps : ns);
+        x[i] = (y - v) * w + v;
+    }
+}
+
+template <typename Tanh>
+void DistortionUnit::shapeIdle (float* x, int len, Tanh&& tanhOf) const noexcept
+{
+    const float pd = positiveDrive, nd = negativeDrive, ps = positiveScale, ns = negativeScale, w = wet;
+    for (int i = 0; i < len; ++i)
+    {
+        const float v = x[i];
+        const bool positive = v > 0.0f;
+        const float y = tanhOf ((positive ? pd : nd) * v) * (positive ? ps : ns);
+        x[i] = (y - v) * w + v;
+    }
+}
+
+void DistortionUnit::processPair (DistortionUnit& left, DistortionUnit& right, float* xl, float* xr, int n)
+{
+    const bool paired = left.isIdle() && right.isIdle()
+        && runPaired (left, right, xl, xr, n, [&left, &right] (float* a, float* b, int len)
+           {
+               // The idle path of process() for both channels, their filter recursions side by side.
+               left.trackLength = -1;
+               right.trackLength = -1;
+               float* sa = left.shelved.data();
+               float* sb = right.shelved.data();
+
+               BiquadFilter::Stage preA (left.preShelf), preB (right.preShelf);
+               for (int i = 0; i < len; ++i)
+               {
+                   sa[i] = preA.processSample (a[i]);
+                   sb[i] = preB.processSample (b[i]);
+               }
+
+               left.shapeIdle (sa, len);
+               right.shapeIdle (sb, len);
+
+               BiquadFilter::Stage postA (left.postShelf), postB (right.postShelf);
+               const float ra = left.dcCoefficient, rb = right.dcCoefficient;
+               float inA = left.dcIn, outA = left.dcOut, inB = right.dcIn, outB = right.dcOut;
+               for (int i = 0; i < len; ++i)
+               {
+                   const float ua = postA.processSample (sa[i]);
+                   const float ub = postB.processSample (sb[i]);
+                   const float da = ra * outA + (ua - inA);
+                   const float db = rb * outB + (ub - inB);
+                   inA = ua;
+                   outA = da;
+                   inB = ub;
+                   outB = db;
+                   a[i] = da;
+                   b[i] = db;
+               }
+
+               preA.store (left.preShelf);
+               preB.store (right.preShelf);
+               postA.store (left.postShelf);
+               postB.store (right.postShelf);
+               left.dcIn = inA;
+               left.dcOut = outA;
+               right.dcIn = inB;
+               right.dcOut = outB;
+           });
+
+    if (! paired)
+    {
+        left.process (xl, xl, n);
+        right.process (xr, xr, n, &left);
+    }
+}
+
 float DistortionUnit::shapeMoving (float v)
 {
     // The shaper depends only on the derived values, so one update serves both steps.
@@ -201,8 +297,8 @@ float DistortionUnit::shapeMoving (float v)
     if (driveMoves || colorMoves)
         updateShaper();
 
-    const float y = v > 0.0f ? std::tanh (positiveDrive * v) * positiveScale
-                             : std::tanh (negativeDrive * v) * negativeScale;
+    const float y = v > 0.0f ? shaperTanh (positiveDrive * v) * positiveScale
+                             : shaperTanh (negativeDrive * v) * negativeScale;
     return (y - v) * wet + v;
 }
 

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "BiquadFilter.h"
+#include "FastMath.h"
 #include "LinearSmoother.h"
 #include "UnitFrame.h"
 
+#include <cmath>
 #include <vector>
 
 class DistortionUnit : public UnitFrame
@@ -26,6 +28,14 @@ public:
         the shaper values leader worked out are taken over instead of being worked out again.
         Otherwise, or with no leader, this unit works them out itself. */
     void process (const float* in, float* out, int n, const DistortionUnit* leader);
+
+    /** A left and a right unit over a block each, in place: while both stand idle (no ramp
+        moving), their filters run side by side; otherwise left.process() then right.process()
+        with left as its leader. The same output either way. */
+    static void processPair (DistortionUnit& left, DistortionUnit& right, float* xl, float* xr, int n);
+
+    /** The library's tanh on the signal instead of the close approximation. */
+    void setExactMaths (bool exact)     { exactMaths = exact; }
 
     /** Recomputes the shaper's input and output gains from drive, asymmetry and trims. */
     void updateShaper();
@@ -59,8 +69,18 @@ private:
     /** Steps the ramps and shapes one pre-shelved sample. */
     float shapeMoving (float v);
     void shape (const float* shelvedIn, float* x, int len);
+    /** Shapes pre-shelved samples in place with the gains standing still. */
+    void shapeIdle (float* x, int len) noexcept;
+    template <typename Tanh>
+    void shapeIdle (float* x, int len, Tanh&& tanhOf) const noexcept;
+    bool isIdle() const noexcept
+    {
+        return ! (preShelf.isRamping() || postShelf.isRamping() || driveRamp.isRamping() || colorRamp.isRamping());
+    }
     void blockDc (float* x, int len);
+    float shaperTanh (float x) const noexcept { return exactMaths ? std::tanh (x) : fastmath::tanh (x); }
 
+    bool exactMaths = false;
     float dcIn = 0.0f, dcOut = 0.0f;
     float dcCoefficient;
     float positiveDrive = 1.0f, negativeDrive = 1.0f;
@@ -68,7 +88,7 @@ private:
     float colorTrim = 0.0f, driveTrim = 0.0f, asymmetry = 0.0f, driveDb = 0.0f, wet = 0.0f;
     BiquadFilter preShelf, postShelf;
     LinearSmoother<float> driveRamp, colorRamp;
-    std::vector<float> shelved;
+    std::vector<float> shelved, shaped;
 
     // What the last call worked out while a ramp moved: the shaper frames of its first
     // trackLength samples (-1: none kept), the block length and the settings it started from and

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-EffectEngine::EffectEngine (int rate, int maxBlockSize, int channels)
+EffectEngine::EffectEngine (int rate, int maxBlockSize, int channels, Maths maths)
     : capacity (std::max (1, maxBlockSize)),
       dryL ((size_t) capacity, 0.0f),
       dryR ((size_t) capacity, 0.0f),
@@ -19,6 +19,13 @@ EffectEngine::EffectEngine (int rate, int maxBlockSize, int channels)
 {
     mix.reset (rate, mixSeconds);
     gain.reset (rate, mixSeconds);
+
+    const bool exact = maths == Maths::exact;
+    compressor.setExactMaths (exact);
+    for (auto* unit : { &distortionL, &distortionR })
+        unit->setExactMaths (exact);
+    for (auto* unit : { &vinylL, &vinylR })
+        unit->setExactMaths (exact);
 
     // Every unit starts switched off; the processor's push of the parameters fades them in.
     for (UnitFrame* unit : { (UnitFrame*) &compressor, (UnitFrame*) &samplerL, (UnitFrame*) &samplerR,
@@ -100,8 +107,8 @@ void EffectEngine::runModule (int moduleId, float* outL, float* outR, int n)
             break;
 
         case distortionId:
-            distortionL.process (outL, outL, n);
-            if (stereo) distortionR.process (outR, outR, n, &distortionL);
+            if (stereo) DistortionUnit::processPair (distortionL, distortionR, outL, outR, n);
+            else        distortionL.process (outL, outL, n);
             break;
 
         case reverbId:
@@ -110,25 +117,28 @@ void EffectEngine::runModule (int moduleId, float* outL, float* outR, int n)
             break;
 
         case tiltId:
-            tiltL.process (outL, outL, n);
-            if (stereo) tiltR.process (outR, outR, n, &tiltL);
+            if (stereo) TiltEqUnit::processPair (tiltL, tiltR, outL, outR, n);
+            else        tiltL.process (outL, outL, n);
             break;
 
         case vinylId:
-            vinylL.process (outL, outL, n);
             if (stereo)
             {
-                vinylR.process (outR, outR, n, &vinylL);
+                VinylUnit::processPair (vinylL, vinylR, outL, outR, n);
                 if (moduleEnabled[vinylId])
                     applyWidth (outL, outR, n);
+            }
+            else
+            {
+                vinylL.process (outL, outL, n);
             }
             wowL.process (outL, outL, n);
             if (stereo) wowR.process (outR, outR, n);
             break;
 
         case samplerId:
-            samplerL.process (outL, outL, n);
-            if (stereo) samplerR.process (outR, outR, n);
+            if (stereo) SamplerUnit::processPair (samplerL, samplerR, outL, outR, n);
+            else        samplerL.process (outL, outL, n);
             break;
 
         default:

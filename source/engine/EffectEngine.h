@@ -26,7 +26,11 @@ public:
     static constexpr double wowDepthSemitones = 2.7;
     static constexpr double mixSeconds = 0.01;
 
-    EffectEngine (int sampleRate, int maxBlockSize, int numChannels);
+    /** How the units evaluate tanh, exp, log and the flutter sine: fast approximations (within
+        1e-6 relative of the library functions) or the maths library itself. */
+    enum class Maths { fast, exact };
+
+    EffectEngine (int sampleRate, int maxBlockSize, int numChannels, Maths maths = Maths::fast);
 
     void processStereo (const float* inL, const float* inR, float* outL, float* outR, int n);
     void processMono (const float* in, float* out, int n);

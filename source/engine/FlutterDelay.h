@@ -17,9 +17,15 @@ public:
     void setRate (float hz);
     void setDepth (float depth);
     void process (float& sample);
+    /** process() over a block. */
+    void process (float* x, int n);
+    /** Two delays (a left and a right channel) over a block each, stepped side by side so that
+        their per-sample chains overlap; the same as running each on its own. */
+    static void processPair (FlutterDelay& left, FlutterDelay& right, float* xl, float* xr, int n);
     void write (float x);
 
     void setSeed (std::int64_t seed)    { lfo.setSeed (seed); }
+    void setExactMaths (bool exact)     { sineLfo.exact = exact; }
 
     int getMaxModulation() const noexcept { return maxModulation; }
 
@@ -30,6 +36,8 @@ public:
     static constexpr float rateOffsetHz = 0.2f;
 
 private:
+    struct Voice;
+
     SineLfo sineLfo;
     std::array<float, length + guard> line {};
     int writeIndex = 0;

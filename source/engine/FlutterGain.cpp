@@ -1,5 +1,7 @@
 #include "FlutterGain.h"
 
+#include "ForceInline.h"
+
 void FlutterGain::prepare (double sampleRate)
 {
     lfo.prepare (sampleRate);
@@ -23,4 +25,54 @@ void FlutterGain::process (float& sample)
     const float l = lfo.next();
     gainRamp.setTarget (1.0f - (l + noiseDepth * r) * a);
     sample = sample * gainRamp.next() * outputGain;
+}
+
+// One gain's running state in locals through a block; the arithmetic is process()'s.
+struct FlutterGain::Voice
+{
+    explicit Voice (FlutterGain& g) noexcept
+        : owner (g), random (g.random), gainRamp (g.gainRamp), amountRamp (g.amountRamp), outputGain (g.outputGain)
+    {
+    }
+
+    void store() const noexcept
+    {
+        owner.random = random;
+        owner.gainRamp = gainRamp;
+        owner.amountRamp = amountRamp;
+    }
+
+    GRAINFOLD_ALWAYS_INLINE float step (float sample) noexcept
+    {
+        const float r = random.nextFloat();
+        const float a = amountRamp.next();
+        const float l = owner.lfo.next();
+        gainRamp.setTarget (1.0f - (l + noiseDepth * r) * a);
+        return sample * gainRamp.next() * outputGain;
+    }
+
+    FlutterGain& owner;
+    LcgRandom random;
+    LinearSmoother<float> gainRamp, amountRamp;
+    const float outputGain;
+};
+
+void FlutterGain::process (float* x, int n)
+{
+    Voice v (*this);
+    for (int i = 0; i < n; ++i)
+        x[i] = v.step (x[i]);
+    v.store();
+}
+
+void FlutterGain::processPair (FlutterGain& left, FlutterGain& right, float* xl, float* xr, int n)
+{
+    Voice l (left), r (right);
+    for (int i = 0; i < n; ++i)
+    {
+        xl[i] = l.step (xl[i]);
+        xr[i] = r.step (xr[i]);
+    }
+    l.store();
+    r.store();
 }

@@ -13,6 +13,11 @@ public:
 
     void prepare (double sampleRate);
     void process (float& sample);
+    /** process() over a block. */
+    void process (float* x, int n);
+    /** Two gains (a left and a right channel) over a block each, stepped side by side; the same
+        as running each on its own. */
+    static void processPair (FlutterGain& left, FlutterGain& right, float* xl, float* xr, int n);
 
     /** Tests fix the sequences of the gain and of its oscillator; call before prepare. */
     void setSeed (std::int64_t seed)    { random.setSeed (seed); lfo.setSeed (seed + 1); }
@@ -24,6 +29,8 @@ public:
     static constexpr float noiseDepth = 0.0096f;
 
 private:
+    struct Voice;
+
     float outputGain = 1.0f;
     LcgRandom random;
     WavetableLfo lfo;

@@ -26,6 +26,8 @@ public:
     float getSampleRateGain() const noexcept { return sampleRateGain; }
 
 private:
+    friend class VinylUnit; // steps the left and right channels' sources side by side
+
     BiquadFilter bandPass;
     WhiteNoiseSource source;
     UniformRandom random;

@@ -22,6 +22,8 @@ public:
     }
 
 private:
+    friend class VinylUnit; // steps the left and right channels' sources side by side
+
     BiquadFilter bandPass;
     FixedOnePole lowPass;
     UniformRandom random;

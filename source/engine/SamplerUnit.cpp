@@ -1,5 +1,7 @@
 #include "SamplerUnit.h"
 
+#include "ForceInline.h"
+
 #include <algorithm>
 
 namespace
@@ -37,10 +39,72 @@ void SamplerUnit::setRate (double rate)
     postFilter.cutoffRamp.setTarget (0.5f * holdRate);
 }
 
+// With both filters idle, the whole chain for one sample in locals: pre-filter, hold, quantise,
+// smoothing, post-filter, each with the arithmetic of its own block pass.
+struct SamplerUnit::Voice
+{
+    explicit Voice (SamplerUnit& u) noexcept
+        : owner (u), preB (u.preFilter.b), preC (u.preFilter.c), preZ (u.preFilter.z),
+          postB (u.postFilter.b), postC (u.postFilter.c), postZ (u.postFilter.z),
+          smoothB (u.smoother.b), smoothC (u.smoother.c), smoothZ (u.smoother.z),
+          rate (u.holdRate), phase (u.holdPhase), held (u.heldValue), levels (u.levels), levelStep (u.levelStep)
+    {
+    }
+
+    void store() const noexcept
+    {
+        owner.preFilter.z = preZ;
+        owner.postFilter.z = postZ;
+        owner.smoother.z = smoothZ;
+        owner.holdPhase = phase;
+        owner.heldValue = held;
+    }
+
+    GRAINFOLD_ALWAYS_INLINE float step (float x) noexcept
+    {
+        preZ = preB * x + preC * preZ;
+
+        const float p = rate + phase;
+        if (p >= 1.0f)
+        {
+            phase = p - 1.0f;
+            held = quantise (preZ, levels, levelStep);
+        }
+        else
+        {
+            phase = p;
+        }
+
+        smoothZ = smoothB * held + smoothC * smoothZ;
+        postZ = postB * smoothZ + postC * postZ;
+        return postZ;
+    }
+
+    SamplerUnit& owner;
+    const float preB, preC;
+    float preZ;
+    const float postB, postC;
+    float postZ;
+    const float smoothB, smoothC;
+    float smoothZ;
+    const float rate;
+    float phase, held;
+    const float levels, levelStep;
+};
+
 void SamplerUnit::process (const float* in, float* out, int n)
 {
     runMono (in, out, n, [this] (float* x, int count)
     {
+        if (filtersIdle())
+        {
+            Voice v (*this);
+            for (int i = 0; i < count; ++i)
+                x[i] = v.step (x[i]);
+            v.store();
+            return;
+        }
+
         preFilter.process (x, x, count);
 
         float* h = held.data();
@@ -62,4 +126,26 @@ void SamplerUnit::process (const float* in, float* out, int n)
         smoother.process (h, x, count);
         postFilter.process (x, x, count);
     });
+}
+
+void SamplerUnit::processPair (SamplerUnit& left, SamplerUnit& right, float* xl, float* xr, int n)
+{
+    const bool paired = left.filtersIdle() && right.filtersIdle()
+        && runPaired (left, right, xl, xr, n, [&left, &right] (float* l, float* r, int len)
+           {
+               Voice a (left), b (right);
+               for (int i = 0; i < len; ++i)
+               {
+                   l[i] = a.step (l[i]);
+                   r[i] = b.step (r[i]);
+               }
+               a.store();
+               b.store();
+           });
+
+    if (! paired)
+    {
+        left.process (xl, xl, n);
+        right.process (xr, xr, n);
+    }
 }

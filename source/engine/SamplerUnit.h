@@ -20,6 +20,9 @@ public:
     void setRate (double rate);
 
     void process (const float* in, float* out, int n);
+    /** A left and a right unit over a block each, in place, stepped side by side while their
+        filters stand still; the same as processing each on its own. */
+    static void processPair (SamplerUnit& left, SamplerUnit& right, float* xl, float* xr, int n);
 
     /** Rounds half up on the level grid, toward zero below it: -1.7 steps give -1. */
     static float quantise (float x, float levels, float levelStep)
@@ -38,6 +41,9 @@ public:
     static constexpr double minRate = 0.05, maxRate = 1.0;
 
 private:
+    struct Voice;
+    bool filtersIdle() const noexcept { return ! preFilter.cutoffRamp.isRamping() && ! postFilter.cutoffRamp.isRamping(); }
+
     float levels = 32768.0f;
     float levelStep = 1.0f / 32768.0f;
     float holdRate = 1.0f;

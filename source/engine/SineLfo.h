@@ -1,6 +1,8 @@
 // A sine oscillator scaled to 0..1.
 #pragma once
 
+#include "FastMath.h"
+
 #include <cmath>
 
 class SineLfo
@@ -10,7 +12,7 @@ public:
 
     float next() noexcept
     {
-        const float s = std::sin (phase);
+        const float s = exact ? std::sin (phase) : fastmath::sin (phase);
         phase += frequency * twoPi / sampleRate;
         while (phase > twoPi)
             phase -= twoPi;
@@ -22,4 +24,5 @@ public:
     float sampleRate = 44100.0f;
     float frequency = 2.0f;
     float phase = 0.0f;
+    bool exact = false; // the library's sin instead of the close approximation
 };

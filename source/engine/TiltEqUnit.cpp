@@ -90,3 +90,31 @@ void TiltEqUnit::process (const float* in, float* out, int n, const TiltEqUnit* 
         BiquadFilter::processCascade (lowShelf, highShelf, x + i, x + i, count - i);
     });
 }
+
+void TiltEqUnit::processPair (TiltEqUnit& left, TiltEqUnit& right, float* xl, float* xr, int n)
+{
+    const bool idle = ! (left.lowShelf.isRamping() || left.highShelf.isRamping()
+                         || right.lowShelf.isRamping() || right.highShelf.isRamping());
+
+    const bool paired = idle && runPaired (left, right, xl, xr, n, [&left, &right] (float* a, float* b, int len)
+    {
+        left.trackLength = -1;
+        right.trackLength = -1;
+        BiquadFilter::Stage lowA (left.lowShelf), highA (left.highShelf), lowB (right.lowShelf), highB (right.highShelf);
+        for (int i = 0; i < len; ++i)
+        {
+            a[i] = highA.processSample (lowA.processSample (a[i]));
+            b[i] = highB.processSample (lowB.processSample (b[i]));
+        }
+        lowA.store (left.lowShelf);
+        highA.store (left.highShelf);
+        lowB.store (right.lowShelf);
+        highB.store (right.highShelf);
+    });
+
+    if (! paired)
+    {
+        left.process (xl, xl, n);
+        right.process (xr, xr, n, &left);
+    }
+}

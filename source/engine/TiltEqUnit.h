@@ -24,6 +24,11 @@ public:
         leader worked out are taken over instead of being worked out again. */
     void process (const float* in, float* out, int n, const TiltEqUnit* leader);
 
+    /** A left and a right unit over a block each, in place: while both shelves of both stand
+        idle, the two cascades run side by side; otherwise left.process() then right.process()
+        with left as its leader. The same output either way. */
+    static void processPair (TiltEqUnit& left, TiltEqUnit& right, float* xl, float* xr, int n);
+
     const BiquadFilter& getLowShelf() const noexcept  { return lowShelf; }
     const BiquadFilter& getHighShelf() const noexcept { return highShelf; }
 

@@ -21,7 +21,7 @@ public:
         state ^= state >> 12;
         state ^= state << 25;
         state ^= state >> 27;
-        return (int) ((state * 2685821657736338717ull) >> 49);
+        return (int) ((state * multiplier) >> 49);
     }
 
     /** nextInt() mapped to -1..+1 on the 2/32767 grid. */
@@ -36,6 +36,12 @@ public:
     /** A nonzero base makes every instance constructed afterwards take base + its instance
         number as its seed: reproducible renders for tests. Zero returns to clock seeding. */
     static void setSeedBase (std::uint64_t base) noexcept;
+
+    /** The generator's raw state, for code that steps several generators side by side. */
+    std::uint64_t getState() const noexcept       { return state; }
+    void setState (std::uint64_t s) noexcept      { state = s; }
+
+    static constexpr std::uint64_t multiplier = 2685821657736338717ull;
 
 private:
     std::uint64_t state = 1;

@@ -84,6 +84,42 @@ protected:
         }
     }
 
+    /** runMono for a left and a right unit at once, in place: effect (xl, xr, n) runs both
+        channels' effects. Returns false, having done nothing, when the two cannot run together
+        (either is off, or their capacities differ); the caller then runs them one by one. */
+    template <typename Effect>
+    static bool runPaired (UnitFrame& left, UnitFrame& right, float* xl, float* xr, int n, Effect&& effect)
+    {
+        if (left.isOff() || right.isOff() || left.capacity != right.capacity)
+            return false;
+
+        n = std::min (n, left.capacity);
+        if (n <= 0)
+            return true;
+
+        left.keepDry (xl, n);
+        right.keepDry (xr, n);
+        effect (xl, xr, n);
+        left.fadeFromDry (xl, n);
+        right.fadeFromDry (xr, n);
+        return true;
+    }
+
+    /** runMono's two halves, for units that run their effect side by side with a partner's:
+        keep the dry input before the effect, crossfade to the effect's output after it. The
+        caller has checked that the unit is not off and that n is within the capacity. */
+    void keepDry (const float* x, int n)        { std::copy (x, x + n, dry[0].data()); }
+
+    void fadeFromDry (float* out, int n)
+    {
+        const float* d = dry[0].data();
+        for (int i = 0; i < n; ++i)
+        {
+            const float r = enable.next();
+            out[i] = (out[i] - d[i]) * r + d[i];
+        }
+    }
+
     EnableRamp enable;
 
 private:

@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define GRAINFOLD_VINYL_SSE2 1
+#else
+ #define GRAINFOLD_VINYL_SSE2 0
+#endif
+
 namespace
 {
     // Crackle threshold cutoffs, normalised and the same at every rate (tuned at 44.1 kHz).
@@ -164,52 +171,275 @@ void VinylUnit::process (const float* in, float* out, int n, const VinylUnit* le
 
     runMono (in, out, n, [this, leader] (float* x, int count)
     {
-        // Every source and filter runs in one pass over the block, from local copies so that
-        // their states stay in registers and their recursions overlap. Each keeps its own
-        // generator and state, so the result equals running them one after another.
-        CrackleGenerator k1 = crackle1, k2 = crackle2, k3 = crackle3;
-        FixedOnePole f1 = crackle1Filter, f2 = crackle2Filter;
-        OnePoleHighPass f3 = crackle3Filter;
-        RumbleSource rs = rumble;
-        NoiseSource ns = noise;
-        const bool follow = envelopeFollow;
-        const float attack = envelopeAttack, release = envelopeRelease;
-        const float hissLevel = noiseLevel, dustGain = dustLevel;
-        float env = envelope;
+        addSurface (x, count);
+        applyRecordAge (x, count, leader);
+        flutterGain.process (x, count);
+        flutterDelay.process (x, count);
+    });
+}
+
+void VinylUnit::processPair (VinylUnit& left, VinylUnit& right, float* xl, float* xr, int n)
+{
+    const bool paired = runPaired (left, right, xl, xr, n, [&left, &right] (float* l, float* r, int len)
+    {
+        left.trackLength = -1;
+        right.trackLength = -1;
+        addSurfacePair (left, right, l, r, len);
+        left.applyRecordAge (l, len, nullptr);
+        right.applyRecordAge (r, len, &left);
+        FlutterGain::processPair (left.flutterGain, right.flutterGain, l, r, len);
+        FlutterDelay::processPair (left.flutterDelay, right.flutterDelay, l, r, len);
+    });
+
+    if (! paired)
+    {
+        left.process (xl, xl, n);
+        right.process (xr, xr, n, &left);
+    }
+}
+
+void VinylUnit::addSurface (float* x, int count)
+{
+    // Every source and filter runs in one pass over the block, from local copies so that
+    // their states stay in registers and their recursions overlap. Each keeps its own
+    // generator and state, so the result equals running them one after another.
+    CrackleGenerator k1 = crackle1, k2 = crackle2, k3 = crackle3;
+    FixedOnePole f1 = crackle1Filter, f2 = crackle2Filter;
+    OnePoleHighPass f3 = crackle3Filter;
+    RumbleSource rs = rumble;
+    NoiseSource ns = noise;
+    const bool follow = envelopeFollow;
+    const float attack = envelopeAttack, release = envelopeRelease;
+    const float hissLevel = noiseLevel, dustGain = dustLevel;
+    float env = envelope;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float c1 = f1.processSample (k1.next());
+        const float c2 = f2.processSample (k2.next());
+        const float c3 = f3.processSample (k3.next());
+        const float r = rs.next();
+        float d = dustSample (c1, c2, c3, r);
+        float hiss = ns.next() * noiseScale;
+
+        if (follow)
+        {
+            const float level = std::abs (x[i]);
+            const float k = level > env ? attack : release;
+            env = (env - level) * k + level;
+            d *= 4.0f * env;
+            hiss *= 4.0f * env;
+        }
+
+        x[i] = hiss * hissLevel + x[i] + d * dustGain;
+    }
+
+    crackle1 = k1; crackle2 = k2; crackle3 = k3;
+    crackle1Filter = f1; crackle2Filter = f2; crackle3Filter = f3;
+    rumble = rs;
+    noise = ns;
+    envelope = env;
+}
+
+#if GRAINFOLD_VINYL_SSE2
+namespace
+{
+    // The left channel in lane 0, the right in lane 1 (lanes 2 and 3 repeat them). Every lane
+    // does the scalar code's arithmetic in the same order, so the results are the same bits.
+    __m128 lanes (float l, float r) noexcept      { return _mm_setr_ps (l, r, l, r); }
+
+    /** Two generators (left, right) stepped as UniformRandom::nextFloat(), the integers drawn in
+        general registers (the 64-bit multiply has no SSE2 form), the float mapping in the lanes. */
+    struct RandomPair
+    {
+        RandomPair (UniformRandom& left, UniformRandom& right) noexcept : l (left), r (right), sl (left), sr (right) {}
+
+        ~RandomPair()
+        {
+            l = sl;
+            r = sr;
+        }
+
+        __m128 nextFloat() noexcept
+        {
+            const __m128i v = _mm_unpacklo_epi32 (_mm_cvtsi32_si128 (sl.nextInt()), _mm_cvtsi32_si128 (sr.nextInt()));
+            return _mm_sub_ps (_mm_mul_ps (_mm_cvtepi32_ps (v), _mm_set1_ps (6.103702e-5f)), _mm_set1_ps (1.0f));
+        }
+
+        UniformRandom& l;
+        UniformRandom& r;
+        UniformRandom sl, sr;
+    };
+
+    struct OnePolePair
+    {
+        OnePolePair (FixedOnePole& left, FixedOnePole& right) noexcept
+            : l (left), r (right), b (lanes (left.b, right.b)), c (lanes (left.c, right.c)), z (lanes (left.z, right.z)) {}
+
+        ~OnePolePair()
+        {
+            l.z = _mm_cvtss_f32 (z);
+            r.z = _mm_cvtss_f32 (_mm_shuffle_ps (z, z, 1));
+        }
+
+        __m128 processSample (__m128 x) noexcept
+        {
+            z = _mm_add_ps (_mm_mul_ps (b, x), _mm_mul_ps (c, z));
+            return z;
+        }
+
+        FixedOnePole& l;
+        FixedOnePole& r;
+        __m128 b, c, z;
+    };
+
+    struct BiquadPair
+    {
+        BiquadPair (BiquadFilter& left, BiquadFilter& right) noexcept
+            : l (left), r (right), sl (left), sr (right),
+              b0 (lanes (sl.b0, sr.b0)), b1 (lanes (sl.b1, sr.b1)), b2 (lanes (sl.b2, sr.b2)),
+              a1 (lanes (sl.a1, sr.a1)), a2 (lanes (sl.a2, sr.a2)), z1 (lanes (sl.z1, sr.z1)), z2 (lanes (sl.z2, sr.z2)) {}
+
+        ~BiquadPair()
+        {
+            sl.z1 = _mm_cvtss_f32 (z1);
+            sr.z1 = _mm_cvtss_f32 (_mm_shuffle_ps (z1, z1, 1));
+            sl.z2 = _mm_cvtss_f32 (z2);
+            sr.z2 = _mm_cvtss_f32 (_mm_shuffle_ps (z2, z2, 1));
+            sl.store (l);
+            sr.store (r);
+        }
+
+        __m128 processSample (__m128 x) noexcept
+        {
+            const __m128 y = _mm_add_ps (_mm_mul_ps (b0, x), z1);
+            z1 = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (b1, x), z2), _mm_mul_ps (a1, y));
+            z2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
+            return y;
+        }
+
+        BiquadFilter& l;
+        BiquadFilter& r;
+        BiquadFilter::Stage sl, sr;
+        __m128 b0, b1, b2, a1, a2, z1, z2;
+    };
+
+    /** std::clamp's comparisons in the same order, NaN included. */
+    __m128 clampLanes (__m128 v, __m128 lo, __m128 hi) noexcept
+    {
+        return _mm_min_ps (hi, _mm_max_ps (lo, v));
+    }
+
+    __m128 select (__m128 mask, __m128 a, __m128 b) noexcept
+    {
+        return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
+    }
+
+    struct CracklePair
+    {
+        CracklePair (UniformRandom& tl, UniformRandom& tr, FixedOnePole& fl, FixedOnePole& fr,
+                     UniformRandom& sl, UniformRandom& sr, FixedOnePole& gl, FixedOnePole& gr,
+                     float rateL, float rateR, float levelL, float levelR) noexcept
+            : thresholdRandom (tl, tr), threshold (fl, fr), sourceRandom (sl, sr), source (gl, gr),
+              rateGain (lanes (rateL, rateR)), levelGain (lanes (levelL, levelR)) {}
+
+        __m128 next() noexcept
+        {
+            const __m128 t = threshold.processSample (thresholdRandom.nextFloat());
+            const __m128 s = source.processSample (sourceRandom.nextFloat());
+            const __m128 p = _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (2.0f), t), rateGain);
+            const __m128 over = _mm_and_ps (_mm_cmpge_ps (p, _mm_set1_ps (1.0f)), p);
+            return _mm_mul_ps (_mm_mul_ps (over, levelGain), s);
+        }
+
+        RandomPair thresholdRandom;
+        OnePolePair threshold;
+        RandomPair sourceRandom;
+        OnePolePair source;
+        __m128 rateGain, levelGain;
+    };
+}
+#endif
+
+void VinylUnit::addSurfacePair (VinylUnit& left, VinylUnit& right, float* xl, float* xr, int count)
+{
+   #if GRAINFOLD_VINYL_SSE2
+    if (left.envelopeFollow == right.envelopeFollow)
+    {
+        const auto crackle = [&left, &right] (CrackleGenerator VinylUnit::* k)
+        {
+            CrackleGenerator& l = left.*k;
+            CrackleGenerator& r = right.*k;
+            return CracklePair (l.random, r.random, l.thresholdFilter, r.thresholdFilter,
+                                l.source.random, r.source.random, l.source.filter, r.source.filter,
+                                l.rateGain, r.rateGain, l.levelGain, r.levelGain);
+        };
+
+        // The destructors write every state back at the end of the block.
+        CracklePair k1 = crackle (&VinylUnit::crackle1), k2 = crackle (&VinylUnit::crackle2), k3 = crackle (&VinylUnit::crackle3);
+        OnePolePair f1 (left.crackle1Filter, right.crackle1Filter), f2 (left.crackle2Filter, right.crackle2Filter);
+        OnePolePair f3 (left.crackle3Filter.lowPass, right.crackle3Filter.lowPass);
+        RandomPair rumbleRandom (left.rumble.random, right.rumble.random);
+        BiquadPair rumbleBand (left.rumble.bandPass, right.rumble.bandPass);
+        OnePolePair rumbleLow (left.rumble.lowPass, right.rumble.lowPass);
+        RandomPair noiseRandom (left.noise.random, right.noise.random);
+        RandomPair noiseSourceRandom (left.noise.source.random, right.noise.source.random);
+        OnePolePair noiseSource (left.noise.source.filter, right.noise.source.filter);
+        BiquadPair noiseBand (left.noise.bandPass, right.noise.bandPass);
+
+        const __m128 noiseGain = lanes (left.noise.sampleRateGain, right.noise.sampleRateGain);
+        const __m128 attack = lanes (left.envelopeAttack, right.envelopeAttack);
+        const __m128 release = lanes (left.envelopeRelease, right.envelopeRelease);
+        const __m128 hissLevel = lanes (left.noiseLevel, right.noiseLevel);
+        const __m128 dustGain = lanes (left.dustLevel, right.dustLevel);
+        const __m128 signMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const bool follow = left.envelopeFollow;
+        __m128 env = lanes (left.envelope, right.envelope);
 
         for (int i = 0; i < count; ++i)
         {
-            const float c1 = f1.processSample (k1.next());
-            const float c2 = f2.processSample (k2.next());
-            const float c3 = f3.processSample (k3.next());
-            const float r = rs.next();
-            float d = dustSample (c1, c2, c3, r);
-            float hiss = ns.next() * noiseScale;
+            const __m128 c1 = f1.processSample (k1.next());
+            const __m128 c2 = f2.processSample (k2.next());
+            const __m128 k3Out = k3.next();
+            const __m128 c3 = _mm_sub_ps (k3Out, f3.processSample (k3Out));
+
+            const __m128 w = rumbleBand.processSample (rumbleRandom.nextFloat());
+            const __m128 limited = clampLanes (_mm_mul_ps (_mm_set1_ps (30.0f), w), _mm_set1_ps (-0.2f), _mm_set1_ps (0.2f));
+            const __m128 r = rumbleLow.processSample (_mm_mul_ps (limited, _mm_set1_ps (0.1f)));
+
+            const __m128 sum = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (c1, _mm_set1_ps (0.2f)), c2),
+                                                       _mm_mul_ps (c3, _mm_set1_ps (0.02f))),
+                                           _mm_mul_ps (r, _mm_set1_ps (0.03f)));
+            __m128 d = clampLanes (_mm_mul_ps (sum, _mm_set1_ps (dustDrive)), _mm_set1_ps (-dustLimit), _mm_set1_ps (dustLimit));
+
+            const __m128 u = noiseRandom.nextFloat();
+            const __m128 b = noiseBand.processSample (noiseSource.processSample (noiseSourceRandom.nextFloat()));
+            const __m128 n = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (b, u), _mm_set1_ps (0.95f)), u), noiseGain);
+            __m128 hiss = _mm_mul_ps (n, _mm_set1_ps (noiseScale));
+
+            const __m128 x = _mm_unpacklo_ps (_mm_load_ss (xl + i), _mm_load_ss (xr + i));
 
             if (follow)
             {
-                const float level = std::abs (x[i]);
-                const float k = level > env ? attack : release;
-                env = (env - level) * k + level;
-                d *= 4.0f * env;
-                hiss *= 4.0f * env;
+                const __m128 level = _mm_and_ps (x, signMask);
+                const __m128 k = select (_mm_cmpgt_ps (level, env), attack, release);
+                env = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (env, level), k), level);
+                const __m128 scale = _mm_mul_ps (_mm_set1_ps (4.0f), env);
+                d = _mm_mul_ps (d, scale);
+                hiss = _mm_mul_ps (hiss, scale);
             }
 
-            x[i] = hiss * hissLevel + x[i] + d * dustGain;
+            const __m128 y = _mm_add_ps (_mm_add_ps (_mm_mul_ps (hiss, hissLevel), x), _mm_mul_ps (d, dustGain));
+            _mm_store_ss (xl + i, y);
+            _mm_store_ss (xr + i, _mm_shuffle_ps (y, y, 1));
         }
 
-        crackle1 = k1; crackle2 = k2; crackle3 = k3;
-        crackle1Filter = f1; crackle2Filter = f2; crackle3Filter = f3;
-        rumble = rs;
-        noise = ns;
-        envelope = env;
+        left.envelope = _mm_cvtss_f32 (env);
+        right.envelope = _mm_cvtss_f32 (_mm_shuffle_ps (env, env, 1));
+        return;
+    }
+   #endif
 
-        applyRecordAge (x, count, leader);
-
-        for (int i = 0; i < count; ++i)
-        {
-            flutterGain.process (x[i]);
-            flutterDelay.process (x[i]);
-        }
-    });
+    left.addSurface (xl, count);
+    right.addSurface (xr, count);
 }

@@ -30,6 +30,8 @@ public:
     /** 0 (new) .. 1 (old): the band narrows from 22 Hz..20 kHz to 500 Hz..5 kHz, bumps to +5 dB. */
     void setRecordAge (float age);
     void setEnvelopeFollow (bool on)    { envelopeFollow = on; }
+    /** The library's sin for the pitch flutter instead of the close approximation. */
+    void setExactMaths (bool exact)     { flutterDelay.setExactMaths (exact); }
     bool getEnvelopeFollow() const noexcept { return envelopeFollow; }
 
     void process (const float* in, float* out, int n) { process (in, out, n, nullptr); }
@@ -38,6 +40,11 @@ public:
         exactly as leader's did in its call just before (same block length, same setting), the
         coefficients leader worked out are taken over instead of being worked out again. */
     void process (const float* in, float* out, int n, const VinylUnit* leader);
+
+    /** A left and a right unit over a block each, in place: the same as left.process() followed
+        by right.process() with left as its leader, with the flutter stages of the two channels
+        stepped side by side so that their per-sample chains overlap. */
+    static void processPair (VinylUnit& left, VinylUnit& right, float* xl, float* xr, int n);
 
     /** The summed dust of one sample, before its level and the envelope scale it. */
     static float dustSample (float c1, float c2, float c3, float rumble) noexcept;
@@ -57,6 +64,11 @@ public:
     static constexpr float noiseScale = 0.6f;
 
 private:
+    /** Dust and hiss added to the signal. */
+    void addSurface (float* x, int n);
+    /** The same for a left and a right unit, the two channels in the lanes of one register where
+        SSE2 is there and both follow the envelope alike. */
+    static void addSurfacePair (VinylUnit& left, VinylUnit& right, float* xl, float* xr, int n);
     void applyRecordAge (float* x, int n, const VinylUnit* leader);
 
     int sampleRate;

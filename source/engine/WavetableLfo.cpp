@@ -41,24 +41,3 @@ void WavetableLfo::fillTable()
     std::fill (table.begin(), table.begin() + tableSize / 2, 2.0f * r1 - 1.0f);
     std::fill (table.begin() + tableSize / 2, table.end(), 2.0f * r2 - 1.0f);
 }
-
-float WavetableLfo::next()
-{
-    if (restartPending)
-    {
-        phase = 0.0f;
-        restartPending = false;
-    }
-
-    if (phase >= (float) tableSize)
-    {
-        phase -= (float) tableSize;
-        fillTable();
-    }
-
-    const int i = std::min ((int) phase, tableSize);
-    phase += increment;
-
-    state = c * state + b * table[(size_t) i];
-    return (float) ((state + 1.0) * 0.5 * depthRamp.next());
-}

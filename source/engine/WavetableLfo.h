@@ -5,6 +5,7 @@
 #include "LcgRandom.h"
 #include "LinearSmoother.h"
 
+#include <algorithm>
 #include <array>
 
 class WavetableLfo
@@ -15,7 +16,27 @@ public:
     void prepare (double sampleRate);
     void setRate (float hz);
     void setDepth (float depth)         { depthRamp.setTarget (depth); }
-    float next();
+    float next()
+    {
+        if (restartPending)
+        {
+            phase = 0.0f;
+            restartPending = false;
+        }
+
+        if (phase >= (float) tableSize)
+        {
+            phase -= (float) tableSize;
+            fillTable();
+        }
+
+        const int i = std::min ((int) phase, tableSize);
+        phase += increment;
+
+        state = c * state + b * table[(size_t) i];
+        return (float) ((state + 1.0) * 0.5 * depthRamp.next());
+    }
+
     void fillTable();
 
     /** Tests fix the sequence; the table is refilled from the new seed. */

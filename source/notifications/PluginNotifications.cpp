@@ -208,6 +208,13 @@ void PluginNotifications::refreshNotifications()
 
 void PluginNotifications::run()
 {
+    // A host scanning plug-ins builds and destroys an instance within milliseconds. The request
+    // waits a moment first, so such an instance opens no connection and its destruction (which
+    // notifies this wait) has none to tear down.
+    wait (fetchDelayMs);
+    if (threadShouldExit())
+        return;
+
     const auto address = (serverAddress.isNotEmpty() ? serverAddress : builtInServer.decode()) + productWord + ".mwn";
 
     if (! isContactable (address))

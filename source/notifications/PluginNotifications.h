@@ -52,6 +52,7 @@ public:
     static bool isNewerVersion (const juce::String& candidate, const juce::String& reference);
 
     static constexpr int requestTimeoutMs = 5000;
+    static constexpr int fetchDelayMs = 250;
     static constexpr int maxRedirects = 5;
     static constexpr int maxReplyBytes = 16 * 1024;
     static constexpr double maxCacheAgeHours = 36.0;

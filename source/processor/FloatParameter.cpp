@@ -4,6 +4,7 @@
 #include "engine/EffectEngine.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -105,23 +106,88 @@ float FloatParameter::logRangeFromNorm (float t, float min, float max)
     return std::exp (std::log (min) + t * (std::log (max) - std::log (min)));
 }
 
+namespace
+{
+/** The number a text kind shows for a value: a percentage, a frequency, decibels and so on. */
+float shownQuantity (TextKind kind, float v)
+{
+    switch (kind)
+    {
+        case TextKind::percent: return v * 100.0f;
+        case TextKind::onOff:   return v;
+        case TextKind::tilt:    return std::abs (24.0f * v - 12.0f);
+        case TextKind::cutoff:  return FloatParameter::logRangeFromNorm (v, cutoffMinHz, cutoffMaxHz);
+        case TextKind::bits:    return 20.0f * v + 4.0f;
+        case TextKind::rate:    return 0.9f * v + 0.1f;
+        case TextKind::gain:    return 20.0f * std::log (v) / std::log (10.0f);
+    }
+    return 0.0f;
+}
+
+juce::String formatQuantity (TextKind kind, float q)
+{
+    switch (kind)
+    {
+        case TextKind::percent: return juce::String ((int) q) + "%";
+        case TextKind::onOff:   return q < 0.5f ? "off" : "on";
+        case TextKind::tilt:    return juce::String (q, 1) + "dB";
+        case TextKind::cutoff:  return juce::String ((int) q) + "Hz";
+        case TextKind::bits:    return juce::String ((int) q) + "bits";
+        case TextKind::rate:    return juce::String (q, 3) + "x";
+        case TextKind::gain:    return juce::String (q, 1) + " dB";
+    }
+    return "NA";
+}
+
+juce::String textOf (TextKind kind, float v) { return formatQuantity (kind, shownQuantity (kind, v)); }
+
+// How far a parse may move its value to reach the typed text: well beyond the few single-precision
+// steps a display formula can be off by. Only a value that shows the typed text is ever taken.
+constexpr float largestNudge = 1.0e-4f;
+constexpr int maximumHalvings = 64;
+
+/** A parse inverts the display in single precision, which can land just beside the typed number
+    (0.53 shows as 52%, since 0.53f * 100 is a hair under 53). The nearest float that shows the
+    typed number's own text is returned instead; when none lies close, the value stays as parsed. */
+float nearestValueShowing (TextKind kind, float parsed, float typedQuantity)
+{
+    const auto wanted = formatQuantity (kind, typedQuantity);
+    auto shows = [&] (float v) { return textOf (kind, v) == wanted; };
+
+    if (! std::isfinite (parsed) || shows (parsed))
+        return parsed;
+
+    // Widen the distance until one side shows the text, then close in on the nearest such value.
+    const auto magnitude = std::max (std::abs (parsed), std::numeric_limits<float>::min());
+    auto near = 0.0f;
+    for (auto far = std::nextafter (magnitude, 1.0f + magnitude) - magnitude; far <= largestNudge; far *= 2.0f)
+    {
+        for (const auto direction : { 1.0f, -1.0f })
+        {
+            if (! shows (parsed + direction * far))
+                continue;
+
+            for (int halving = 0; halving < maximumHalvings
+                                  && std::nextafter (parsed + direction * near, parsed + direction * far)
+                                         != parsed + direction * far; ++halving)
+            {
+                const auto middle = near + (far - near) / 2.0f;
+                (shows (parsed + direction * middle) ? far : near) = middle;
+            }
+            return parsed + direction * far;
+        }
+        near = far;
+    }
+    return parsed;
+}
+} // namespace
+
 juce::String FloatParameter::getText (float v, int) const
 {
     if (! isValidIndex (index))
         return "NA";
 
-    switch (table[index].text)
-    {
-        case TextKind::percent: return juce::String ((int) (v * 100.0f)) + "%";
-        case TextKind::onOff:   return v < 0.5f ? "off" : "on";
-        case TextKind::tilt:    return juce::String (std::abs (24.0f * v - 12.0f), 1) + "dB";
-        case TextKind::cutoff:  return juce::String ((int) logRangeFromNorm (v, cutoffMinHz, cutoffMaxHz)) + "Hz";
-        case TextKind::bits:    return juce::String ((int) (20.0f * v + 4.0f)) + "bits";
-        case TextKind::rate:    return juce::String (0.9f * v + 0.1f, 3) + "x";
-        case TextKind::gain:    return juce::String (20.0f * std::log (v) / std::log (10.0f), 1) + " dB";
-    }
-
-    return "NA";
+    return textOf (table[index].text, v);
 }
 
 float FloatParameter::getValueForText (const juce::String& text) const
@@ -129,10 +195,16 @@ float FloatParameter::getValueForText (const juce::String& text) const
     if (! isValidIndex (index))
         return 0.0f;
 
+    const auto kind = table[index].text;
+    auto closest = [kind] (float parsed, float typed) { return nearestValueShowing (kind, parsed, typed); };
+
     switch (table[index].parse)
     {
         case ParseKind::percent:
-            return juce::jlimit (0.0f, 100.0f, numberAfterStripping (text, "%")) / 100.0f;
+        {
+            const auto x = juce::jlimit (0.0f, 100.0f, numberAfterStripping (text, "%"));
+            return closest (x / 100.0f, x);
+        }
 
         case ParseKind::onSwitch:
             return text.contains ("on") ? 1.0f : 0.0f;
@@ -141,19 +213,38 @@ float FloatParameter::getValueForText (const juce::String& text) const
             return text.contains ("off") ? 0.0f : 1.0f;
 
         case ParseKind::tilt:
-            return (numberAfterStripping (text, "dB") + 12.0f) / 24.0f;
+        {
+            const auto x = numberAfterStripping (text, "dB");
+            return closest ((x + 12.0f) / 24.0f, std::abs (x));
+        }
 
         case ParseKind::cutoff:
-            return normFromLogRange (numberAfterStripping (text, "Hz"), cutoffMinHz, cutoffMaxHz);
+        {
+            const auto x = numberAfterStripping (text, "Hz");
+            return x > 0.0f ? closest (normFromLogRange (x, cutoffMinHz, cutoffMaxHz), x) : 0.0f;
+        }
 
         case ParseKind::bits:
-            return (juce::jlimit (4.0f, 24.0f, numberAfterStripping (text, "bits")) - 4.0f) / 20.0f;
+        {
+            const auto x = juce::jlimit (4.0f, 24.0f, numberAfterStripping (text, "bits"));
+            return closest ((x - 4.0f) / 20.0f, x);
+        }
 
         case ParseKind::rate:
-            return (juce::jlimit (0.1f, 1.0f, numberAfterStripping (text, "x")) - 0.1f) / 0.9f;
+        {
+            const auto x = juce::jlimit (0.1f, 1.0f, numberAfterStripping (text, "x"));
+            return closest ((x - 0.1f) / 0.9f, x);
+        }
 
         case ParseKind::gain:
-            return (float) std::pow (10.0, juce::jlimit (-100.0f, 0.0f, numberAfterStripping (text, "dB")) / 20.0);
+        {
+            // Minus infinity is what silence (0) shows, so it parses back to silence.
+            const auto typed = numberAfterStripping (text, "dB");
+            if (std::isinf (typed) && typed < 0.0f)
+                return 0.0f;
+            const auto x = juce::jlimit (-100.0f, 0.0f, typed);
+            return closest ((float) std::pow (10.0, x / 20.0), x);
+        }
     }
 
     return 0.0f;

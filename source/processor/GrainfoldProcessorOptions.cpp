@@ -51,11 +51,13 @@ void GrainfoldProcessor::loadGlobalOptions()
     productOptionsAsRead = currentProductOptions();
 }
 
-// Re-renders the shared skin images with this instance's adjustment, at once, on this thread.
+// Asks for the shared skin images with this instance's adjustment. The render runs on the images'
+// own thread, so construction never waits for it; an editor opened meanwhile shows its loading
+// overlay until the set is ready.
 void GrainfoldProcessor::renderSkinImages()
 {
     if (sharedData != nullptr)
-        sharedData->updateImages (brightness, contrast, {});
+        sharedData->requestImages (brightness, contrast);
 }
 
 GrainfoldProcessor::ProductOptions GrainfoldProcessor::currentProductOptions() const

@@ -1,5 +1,7 @@
 #include "SharedData.h"
 
+#include "StoppablePngDecoder.h"
+
 #include <juce_events/juce_events.h>
 
 #include <BinaryData.h>
@@ -39,10 +41,29 @@ RoleResource resourceOf (SharedData::Role role)
     return { "", nullptr, 0 };
 }
 
-juce::Image decodeEmbedded (SharedData::Role role)
+void postToMessageThread (std::vector<std::function<void()>>&& calls)
 {
-    const auto r = resourceOf (role);
-    return r.data != nullptr ? juce::ImageFileFormat::loadFrom (r.data, (size_t) r.size) : juce::Image();
+    if (calls.empty())
+        return;
+    juce::MessageManager::callAsync ([calls = std::move (calls)]
+                                     {
+                                         for (const auto& call : calls)
+                                             if (call)
+                                                 call();
+                                     });
+}
+
+struct ProcessWide
+{
+    juce::SpinLock lock; // guards both members
+    std::weak_ptr<SharedData> current;
+    SharedData::ImageSource sourceForNew;
+};
+
+ProcessWide& processWide()
+{
+    static ProcessWide instance;
+    return instance;
 }
 } // namespace
 
@@ -50,16 +71,24 @@ juce::Image decodeEmbedded (SharedData::Role role)
 
 std::shared_ptr<SharedData> SharedData::acquire()
 {
-    static juce::SpinLock lock;
-    static std::weak_ptr<SharedData> current;
-
-    const juce::SpinLock::ScopedLockType sl (lock);
-    if (auto live = current.lock())
+    auto& shared = processWide();
+    const juce::SpinLock::ScopedLockType sl (shared.lock);
+    if (auto live = shared.current.lock())
         return live;
 
-    auto created = std::make_shared<SharedData>();
-    current = created;
+    // Only the thread is started here: the decode itself runs on it, so this returns at once.
+    auto created = shared.sourceForNew ? std::make_shared<SharedData> (shared.sourceForNew)
+                                       : std::make_shared<SharedData>();
+    created->startLoading();
+    shared.current = created;
     return created;
+}
+
+void SharedData::useImageSourceForNewInstances (ImageSource newSource)
+{
+    auto& shared = processWide();
+    const juce::SpinLock::ScopedLockType sl (shared.lock);
+    shared.sourceForNew = std::move (newSource);
 }
 
 // --- construction --------------------------------------------------------------------------------
@@ -69,7 +98,6 @@ SharedData::SharedData() : SharedData (decodeEmbedded) {}
 SharedData::SharedData (ImageSource imageSource)
     : juce::Thread (juce::String (JucePlugin_Name) + "GraphicUpdate"), source (std::move (imageSource))
 {
-    loadImages();
 }
 
 SharedData::~SharedData()
@@ -82,6 +110,14 @@ SharedData::~SharedData()
 const char* SharedData::resourceNameFor (Role role)
 {
     return resourceOf (role).name;
+}
+
+juce::Image SharedData::decodeEmbedded (Role role)
+{
+    // On the worker, a stop request ends even a filmstrip's decode within a few milliseconds.
+    const auto r = resourceOf (role);
+    return vellum::StoppablePngDecoder::decode (r.data, (size_t) juce::jmax (0, r.size),
+                                                [] { return juce::Thread::currentThreadShouldExit(); });
 }
 
 // --- readers -------------------------------------------------------------------------------------
@@ -111,6 +147,45 @@ float SharedData::getPublishedContrast() const
     return publishedContrast;
 }
 
+bool SharedData::isReadyLocked() const
+{
+    const juce::ScopedLock sl (imageLock);
+    return publishedGeneration > 0 && ! workerBusy;
+}
+
+bool SharedData::isReady() const
+{
+    const juce::ScopedLock sl (requestLock);
+    return isReadyLocked();
+}
+
+bool SharedData::callWhenReady (std::function<void()> done)
+{
+    const juce::ScopedLock sl (requestLock);
+    if (isReadyLocked())
+        return true;
+    onReady.push_back (std::move (done));
+    return false;
+}
+
+bool SharedData::waitUntilReady (int timeoutMs) const
+{
+    return readyEvent.wait (timeoutMs);
+}
+
+void SharedData::announceIfReady()
+{
+    std::vector<std::function<void()>> waiting;
+    {
+        const juce::ScopedLock sl (requestLock);
+        if (! isReadyLocked())
+            return;
+        readyEvent.signal();
+        waiting.swap (onReady);
+    }
+    postToMessageThread (std::move (waiting));
+}
+
 // --- rendering -----------------------------------------------------------------------------------
 
 void SharedData::loadImages()
@@ -126,6 +201,7 @@ void SharedData::loadImages()
         unfiltered.generation = ++requestedGeneration;
     }
     publish (unfiltered, std::move (set));
+    announceIfReady();
 }
 
 bool SharedData::render (const Request& request, ImageSet& out)
@@ -176,16 +252,45 @@ void SharedData::updateImages (float newBrightness, float newContrast, std::func
         ImageSet set;
         if (render (request, set))
             publish (request, std::move (set));
+        announceIfReady();
         return;
     }
 
+    startWorkerWith (newBrightness, newContrast, std::move (newOnDone));
+}
+
+void SharedData::requestImages (float newBrightness, float newContrast)
+{
+    {
+        const juce::ScopedLock sl (requestLock);
+        if (newBrightness == brightness && newContrast == contrast)
+        {
+            if (workerBusy)
+                return; // on their way
+            const juce::ScopedLock il (imageLock);
+            if (publishedGeneration > 0 && publishedBrightness == newBrightness && publishedContrast == newContrast)
+                return;
+        }
+    }
+    startWorkerWith (newBrightness, newContrast, {});
+}
+
+void SharedData::startLoading()
+{
+    startWorkerWith (0.0f, 0.0f, {});
+}
+
+void SharedData::startWorkerWith (float newBrightness, float newContrast, std::function<void()> newOnDone)
+{
     bool start = false;
     {
         const juce::ScopedLock sl (requestLock);
         brightness = newBrightness;
         contrast = newContrast;
-        onDone.push_back (std::move (newOnDone));
+        if (newOnDone)
+            onDone.push_back (std::move (newOnDone));
         renderPending = true;
+        readyEvent.reset();
         if (! workerBusy)
             start = workerBusy = true;
     }
@@ -206,10 +311,15 @@ void SharedData::run()
         std::vector<std::function<void()>> completions;
         {
             const juce::ScopedLock sl (requestLock);
-            if (! renderPending || threadShouldExit())
+            if (threadShouldExit())
             {
                 workerBusy = false;
-                return;
+                return; // being destroyed: whoever waited is gone too
+            }
+            if (! renderPending)
+            {
+                workerBusy = false;
+                break;
             }
             renderPending = false;
             request = { brightness, contrast, ++requestedGeneration };
@@ -233,13 +343,9 @@ void SharedData::run()
         }
 
         // Posted, not called: the worker never waits for the message thread.
-        juce::MessageManager::callAsync ([completions = std::move (completions)]
-                                         {
-                                             for (const auto& done : completions)
-                                                 if (done)
-                                                     done();
-                                         });
+        postToMessageThread (std::move (completions));
     }
+    announceIfReady();
 }
 
 juce::Image SharedData::applyBrightnessContrast (const juce::Image& image, float b, float c)

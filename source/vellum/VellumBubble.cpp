@@ -31,10 +31,14 @@ void VellumBubble::setFont (const juce::Font& newFont)
 
 void VellumBubble::hide()
 {
-    if (getAlpha() == 0.0f)
+    if (getAlpha() == 0.0f && ! isVisible())
         return;
 
-    if (isShowing())
+    // A fade-in that has just begun is still transparent; left running it would show the bubble again.
+    if (isVisible())
+        animator.cancelAnimation (this, false);
+
+    if (isShowing() && getAlpha() > 0.0f)
         animator.animateComponent (this, getBounds(), 0.0f, fadeOutMs, true, 1.0, 1.0);
 
     setVisible (false);

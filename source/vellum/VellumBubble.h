@@ -13,7 +13,7 @@ public:
     void setText (const juce::String& newText);
     void setFont (const juce::Font& newFont);
 
-    /** Fades the bubble out, hides it and sends a change message; nothing when already transparent. */
+    /** Fades the bubble out, hides it and sends a change message; nothing when hidden and transparent. */
     void hide();
 
     void mouseDown (const juce::MouseEvent&) override;

@@ -23,9 +23,16 @@ FadingBubble::FadingBubble (VellumKnob& knob, float opacityWhenShown)
     setVisible (false);
 }
 
+// A hidden bubble may still be fading out: its snapshot fades while the bubble keeps its old alpha
+// until the fade ends. Ending that fade at once makes it transparent, so it shows again right now.
 void FadingBubble::fadeInBubble()
 {
     stopTimer();
+    if (! isVisible())
+    {
+        animator.cancelAnimation (this, true);
+        setAlpha (0.0f);
+    }
     if (getAlpha() != 0.0f)
         return;
 

@@ -1,15 +1,21 @@
-// A small CLAP host: loads the built Grainfold.clap with dlopen, as a host does, and drives it
-// through the C ABI only (no JUCE on this side).
+// A small CLAP host: loads the built Grainfold.clap with dlopen (LoadLibrary on Windows), as a host
+// does, and drives it through the C ABI only (no JUCE on this side).
 #include "ClapAbi.h"
 
 #include "../common/Watchdog.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
+
+#if defined(_WIN32)
+ #include <windows.h>
+ #include <shlobj.h>
+#else
+ #include <dlfcn.h>
+#endif
 
 #include <array>
 #include <cmath>
@@ -46,23 +52,62 @@ struct Module
 Module module;
 fs::path settingsRoot;
 
+#if defined(_WIN32)
+// Windows has one settings root, the common documents folder (the test run's Wine prefix is a
+// private one); the maker's folder below it is removed afterwards.
+fs::path makeSettingsRoot()
+{
+    wchar_t documents[MAX_PATH] {};
+    if (FAILED (SHGetFolderPathW (nullptr, CSIDL_COMMON_DOCUMENTS, nullptr, 0, documents)))
+        return {};
+    std::error_code ignored;
+    fs::remove_all (fs::path (documents) / "Morrowtone", ignored);
+    return documents;
+}
+
+void removeSettingsRoot (std::error_code& ignored) { fs::remove_all (settingsRoot / "Morrowtone", ignored); }
+
+void* openModule (const char* path)      { return (void*) LoadLibraryA (path); }
+void* findSymbol (void* handle, const char* name)
+{
+    return reinterpret_cast<void*> (GetProcAddress ((HMODULE) handle, name));
+}
+bool closeModule (void* handle)          { return FreeLibrary ((HMODULE) handle) != 0; }
+std::string moduleError()                { return "LoadLibrary error " + std::to_string (GetLastError()); }
+#else
+// A private settings root named by MORROWTONE_DOCUMENTS.
+fs::path makeSettingsRoot()
+{
+    char pattern[] = "/tmp/grainfold-clap-XXXXXX";
+    if (mkdtemp (pattern) == nullptr)
+        return {};
+    setenv ("MORROWTONE_DOCUMENTS", pattern, 1);
+    return pattern;
+}
+
+void removeSettingsRoot (std::error_code& ignored) { fs::remove_all (settingsRoot, ignored); }
+
+void* openModule (const char* path)      { return dlopen (path, RTLD_NOW | RTLD_LOCAL); }
+void* findSymbol (void* handle, const char* name) { return dlsym (handle, name); }
+bool closeModule (void* handle)          { return dlclose (handle) == 0; }
+std::string moduleError()                { return dlerror(); }
+#endif
+
 class ModuleEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
-        // A private settings root whose maker-wide file switches the notification fetch off.
-        char pattern[] = "/tmp/grainfold-clap-XXXXXX";
-        ASSERT_NE (mkdtemp (pattern), nullptr);
-        settingsRoot = pattern;
+        // A settings root whose maker-wide file switches the notification fetch off.
+        settingsRoot = makeSettingsRoot();
+        ASSERT_FALSE (settingsRoot.empty());
         fs::create_directories (settingsRoot / "Morrowtone" / "Settings");
         std::ofstream (settingsRoot / "Morrowtone" / "Settings" / "Morrowtone.mws", std::ios::binary)
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<MORROWTONE_GLOBAL_SETTINGS MW-pn1=\"0\"/>\r\n";
-        setenv ("MORROWTONE_DOCUMENTS", settingsRoot.c_str(), 1);
 
-        module.handle = dlopen (GRAINFOLD_CLAP_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE (module.handle, nullptr) << dlerror();
-        module.entry = static_cast<const clap_plugin_entry_t*> (dlsym (module.handle, "clap_entry"));
+        module.handle = openModule (GRAINFOLD_CLAP_PATH);
+        ASSERT_NE (module.handle, nullptr) << moduleError();
+        module.entry = static_cast<const clap_plugin_entry_t*> (findSymbol (module.handle, "clap_entry"));
         ASSERT_NE (module.entry, nullptr);
         ASSERT_TRUE (module.entry->init (GRAINFOLD_CLAP_PATH));
         module.factory = static_cast<const clap_plugin_factory_t*> (module.entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
@@ -74,9 +119,9 @@ public:
         if (module.entry != nullptr)
             module.entry->deinit();
         if (module.handle != nullptr)
-            EXPECT_EQ (dlclose (module.handle), 0);
+            EXPECT_TRUE (closeModule (module.handle));
         std::error_code ignored;
-        fs::remove_all (settingsRoot, ignored);
+        removeSettingsRoot (ignored);
     }
 };
 
@@ -327,8 +372,11 @@ template <typename Action>
 std::string captureStdout (Action&& action)
 {
     std::fflush (stdout);
-    char path[] = "/tmp/grainfold-clap-out-XXXXXX";
-    const int file = mkstemp (path);
+   #ifndef O_BINARY
+    constexpr int O_BINARY = 0;
+   #endif
+    const auto path = (settingsRoot / "stdout.txt").string();
+    const int file = open (path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_BINARY, 0600);
     const int saved = dup (STDOUT_FILENO);
     dup2 (file, STDOUT_FILENO);
     action();
@@ -338,7 +386,8 @@ std::string captureStdout (Action&& action)
     close (file);
     std::ifstream in (path, std::ios::binary);
     std::string text ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
-    unlink (path);
+    in.close();
+    unlink (path.c_str());
     return text;
 }
 
@@ -353,6 +402,13 @@ TEST (ClapModule, EntryAnswersOnlyThePluginFactory)
     EXPECT_EQ (module.entry->get_factory ("clap.plugin-factory.x"), nullptr);
     EXPECT_EQ (module.entry->get_factory (CLAP_PLUGIN_FACTORY_ID), module.factory);
 }
+
+#if defined(_WIN32)
+TEST (ClapModule, HasNoVersionBlock)
+{
+    EXPECT_EQ (GetFileVersionInfoSizeA (GRAINFOLD_CLAP_PATH, nullptr), 0u);
+}
+#endif
 
 TEST (ClapModule, FactoryDescribesOnePluginWhateverIndexIsAsked)
 {
@@ -816,25 +872,36 @@ TEST (ClapPlugin, ManyInstancesCreateAndDestroyCleanly)
 
 // -- editor ---------------------------------------------------------------------------------------
 
-TEST (ClapGui, OffersEmbeddedX11Only)
+// The editor embeds into the platform's own windows, never floating.
+#if defined(_WIN32)
+constexpr const char* nativeApi = CLAP_WINDOW_API_WIN32;
+constexpr const char* foreignApi = CLAP_WINDOW_API_X11;
+#else
+constexpr const char* nativeApi = CLAP_WINDOW_API_X11;
+constexpr const char* foreignApi = CLAP_WINDOW_API_WIN32;
+#endif
+
+TEST (ClapGui, OffersEmbeddedNativeWindowsOnly)
 {
     TestHost host;
     Instance instance (host);
     const auto* gui = instance.ext<clap_plugin_gui_t> (CLAP_EXT_GUI);
-    if (gui == nullptr)
-        GTEST_SKIP() << "the processor has no editor";
+    ASSERT_NE (gui, nullptr);
 
-    EXPECT_TRUE (gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_X11, false));
-    EXPECT_FALSE (gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_X11, true));
+    EXPECT_TRUE (gui->is_api_supported (instance.plugin, nativeApi, false));
+    EXPECT_FALSE (gui->is_api_supported (instance.plugin, nativeApi, true));
+    EXPECT_FALSE (gui->is_api_supported (instance.plugin, foreignApi, false));
     EXPECT_FALSE (gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_WAYLAND, false));
     const char* api = nullptr;
     bool floating = true;
     ASSERT_TRUE (gui->get_preferred_api (instance.plugin, &api, &floating));
-    EXPECT_STREQ (api, "x11");
+    EXPECT_STREQ (api, nativeApi);
     EXPECT_FALSE (floating);
-    EXPECT_FALSE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, true));
+    EXPECT_FALSE (gui->create (instance.plugin, nativeApi, true));
+    EXPECT_FALSE (gui->create (instance.plugin, foreignApi, false));
 }
 
+#if ! defined(_WIN32)
 TEST (ClapGui, EditorNeedsTheHostsTimers)
 {
     TestHost host;
@@ -845,6 +912,58 @@ TEST (ClapGui, EditorNeedsTheHostsTimers)
         GTEST_SKIP() << "the processor has no editor";
     EXPECT_FALSE (gui->create (instance.plugin, CLAP_WINDOW_API_X11, false));
 }
+#endif
+
+#if defined(_WIN32)
+TEST (ClapGui, EmbedsTheEditorInAHostWindow)
+{
+    TestHost host;
+    host.offerTimers = false; // Windows needs none: the host's message loop serves the editor.
+    Instance instance (host);
+    const auto* gui = instance.ext<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_NE (gui, nullptr);
+
+    HWND parent = CreateWindowExW (0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000, 600,
+                                   nullptr, nullptr, GetModuleHandleW (nullptr), nullptr);
+    ASSERT_NE (parent, nullptr);
+
+    ASSERT_TRUE (gui->create (instance.plugin, CLAP_WINDOW_API_WIN32, false));
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE (gui->get_size (instance.plugin, &w, &h));
+    EXPECT_GT (w, 0u);
+    EXPECT_GT (h, 0u);
+
+    clap_window_t window {};
+    window.api = CLAP_WINDOW_API_WIN32;
+    window.win32 = parent;
+    ASSERT_TRUE (gui->set_parent (instance.plugin, &window));
+    ASSERT_TRUE (gui->show (instance.plugin));
+
+    for (int i = 0; i < 20; ++i)
+    {
+        MSG message;
+        while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage (&message);
+            DispatchMessageW (&message);
+        }
+        Sleep (5);
+    }
+
+    // The editor window is now a child of the host's window, and leaves with the editor.
+    HWND child = GetWindow (parent, GW_CHILD);
+    ASSERT_NE (child, nullptr);
+    RECT area {};
+    GetClientRect (child, &area);
+    EXPECT_EQ ((uint32_t) (area.right - area.left), w);
+    EXPECT_EQ ((uint32_t) (area.bottom - area.top), h);
+
+    ASSERT_TRUE (gui->hide (instance.plugin));
+    gui->destroy (instance.plugin);
+    EXPECT_EQ (GetWindow (parent, GW_CHILD), nullptr);
+    DestroyWindow (parent);
+}
+#endif
 
 #if GRAINFOLD_CLAP_TEST_X11
 // Like a DAW, the host owns the process's X error handling (a plug-in never installs its own).

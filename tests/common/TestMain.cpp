@@ -29,6 +29,25 @@ void writeMakerSettings()
     settings.writeTo (file, {});
 }
 
+#if JUCE_WINDOWS
+// Windows has one settings root, the common documents folder, with no way to move it: the test
+// binaries use it (the Wine prefix of the Windows test run is a private one) and remove the maker's
+// folder below it on exit.
+struct TemporarySettingsRoot
+{
+    TemporarySettingsRoot()
+    {
+        rootFolder() = juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory);
+        rootFolder().getChildFile ("Morrowtone").deleteRecursively();
+        writeMakerSettings();
+    }
+
+    ~TemporarySettingsRoot()
+    {
+        rootFolder().getChildFile ("Morrowtone").deleteRecursively();
+    }
+};
+#else
 struct TemporarySettingsRoot
 {
     TemporarySettingsRoot()
@@ -55,6 +74,7 @@ struct TemporarySettingsRoot
         rootFolder().deleteRecursively();
     }
 };
+#endif
 } // namespace
 
 juce::File testenv::documentsRoot()     { return rootFolder(); }

@@ -2,6 +2,7 @@
 // (timers and animations need the message loop), mouse events are made synthetically.
 #pragma once
 
+#include "common/SkinReady.h"
 #include "common/TestEnvironment.h"
 #include "editor/GrainfoldEditor.h"
 #include "editor/GrainfoldPluginWindow.h"
@@ -56,6 +57,7 @@ struct EditorFixture : public ::testing::Test
         testenv::resetSettingsRoot();
         processor = std::make_unique<GrainfoldProcessor>();
         processor->prepareToPlay (48000.0, 256);
+        ASSERT_TRUE (testenv::waitForSkin (processor->getSharedData()));
     }
 
     void TearDown() override

@@ -361,7 +361,18 @@ TEST_F (OptionsMenu, ClipboardWebPageAndAbout)
     choose ("Visit Website");
     EXPECT_EQ (browser.opened, juce::StringArray (GrainfoldPluginWindow::linkAddresses()[0]));
 
+    auto& about = window().aboutWindow;
+    ASSERT_FALSE (about.isVisible());
     choose ("About");
+    EXPECT_TRUE (about.isVisible());
+    EXPECT_EQ (about.getBounds(), window().getLocalBounds()) << "it covers the whole window";
+    EXPECT_LT (about.getAlpha(), 1.0f) << "it fades in";
+    pump (120);
+    EXPECT_EQ (about.getAlpha(), 1.0f) << "faded in after 35 ms";
+
+    // One click outside the box closes it.
+    about.mouseDown (mouseEvent (about, { 20.0f, 20.0f }));
+    EXPECT_FALSE (about.isVisible());
 }
 
 TEST_F (OptionsMenu, ItemsDoNothingOnceTheEditorIsGone)

@@ -76,6 +76,23 @@ TEST_F (EditorFixture, OverlayShowsWhileTheModuleIsOff)
     EXPECT_FALSE (clicks);
 }
 
+TEST_F (EditorFixture, OverlayStaysAboveTheLabelsAfterASkinRerender)
+{
+    openEditor();
+    processor->getParameterAt (9)->setValueNotifyingHost (0.0f);
+    window().applySkinAdjustments();
+    for (int waited = 0; waited < 5000 && window().loadingOverlay.isVisible(); waited += 50)
+        pump (50);
+    ASSERT_FALSE (window().loadingOverlay.isVisible()) << "the re-render never finished";
+
+    auto& reverb = window().getModule (2);
+    EXPECT_TRUE (reverb.disabledOverlay.isVisible());
+    const int overlayAt = reverb.getIndexOfChildComponent (&reverb.disabledOverlay);
+    for (auto* labels : { &reverb.titleLabels, &reverb.knobLabels, &reverb.switchLabels, &reverb.scaleLabels })
+        for (auto* label : *labels)
+            EXPECT_LT (reverb.getIndexOfChildComponent (label), overlayAt) << label->getText() << " is drawn undimmed";
+}
+
 TEST_F (EditorFixture, LockAllAndUnlockAllGiveTheLockLists)
 {
     openEditor();
@@ -129,31 +146,37 @@ TEST_F (EditorFixture, AHostStateLoadWithTheEditorOpenKeepsItsLocks)
 
 TEST_F (EditorFixture, KnobGesturesReachTheHost)
 {
+    // A drag of a panel's knob: the host hears the gesture begin, the changes, then its end.
     struct Recorder : juce::AudioProcessorListener
     {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { changes.add (index); }
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { events.add ("change " + juce::String (index)); }
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { begins.add (index); }
-        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ends.add (index); }
-        juce::Array<int> changes, begins, ends;
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.add ("begin " + juce::String (index)); }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.add ("end " + juce::String (index)); }
+        juce::StringArray events;
     } recorder;
 
     openEditor();
     processor->addListener (&recorder);
 
     auto* drive = knobFor (window(), 3);
-    drive->startedDragging();
-    drive->setValue (0.9, juce::sendNotificationSync);
-    drive->stoppedDragging();
-    window().getModule (1).sliderDragStarted (drive);
-    window().getModule (1).sliderDragEnded (drive);
+    const float before = processor->getParameterAt (3)->getValue();
+    const auto start = drive->getLocalBounds().getCentre().toFloat();
+    const auto end = start.translated (25.0f, 0.0f);
+    drive->mouseDown (mouseEvent (*drive, start));
+    EXPECT_EQ (recorder.events.joinIntoString (", "), "begin 3");
 
-    EXPECT_TRUE (recorder.changes.contains (3));
-    EXPECT_TRUE (recorder.begins.contains (3));
-    EXPECT_TRUE (recorder.ends.contains (3));
-    EXPECT_NEAR (processor->getParameterAt (3)->getValue(), 0.9f, 1e-6f);
-
+    drive->mouseDrag (mouseEvent (*drive, end, 1, juce::ModifierKeys::leftButtonModifier, true, start));
+    drive->mouseUp (mouseEvent (*drive, end, 1, juce::ModifierKeys(), true, start));
     processor->removeListener (&recorder);
+
+    ASSERT_GE (recorder.events.size(), 3);
+    EXPECT_EQ (recorder.events[0], "begin 3");
+    for (int i = 1; i < recorder.events.size() - 1; ++i)
+        EXPECT_EQ (recorder.events[i], "change 3") << "event " << i;
+    EXPECT_EQ (recorder.events[recorder.events.size() - 1], "end 3");
+    EXPECT_GT (processor->getParameterAt (3)->getValue(), before + 0.05f);
+    EXPECT_NEAR (processor->getParameterAt (3)->getValue(), (float) drive->getValue(), 1e-6f);
 }
 
 TEST_F (EditorFixture, TopBarGeometryAndTitles)

@@ -114,25 +114,27 @@ struct RandomizerFixture : public EditorFixture
 
 TEST (RandomizerValues, DrawsMapIntoTheirRanges)
 {
+    // Every range is half-open: the smallest draw gives its lower end, the largest stays below the top.
     const float largest = 1.0f - std::ldexp (1.0f, -24); // the largest draw juce::Random gives
 
-    struct Case { const char* name; float (*map) (float); float r; float low, high; };
+    struct Case { const char* name; float (*map) (float); float low, top; };
     const Case cases[] = {
-        { "gain, smallest", randomizer::gainValue, 0.0f, 0.45f, 0.45f },
-        { "gain, largest", randomizer::gainValue, largest, 0.45f, 0.55f },
-        { "mix, smallest", randomizer::mixValue, 0.0f, 0.5f, 0.5f },
-        { "mix, largest", randomizer::mixValue, largest, 0.5f, 1.0f },
-        { "knob, smallest", randomizer::knobValue, 0.0f, 0.0f, 0.0f },
-        { "knob, just below a step", randomizer::knobValue, 0.4299999f, 0.42f, 0.42f },
-        { "knob, largest", randomizer::knobValue, largest, 0.99f, 0.99f },
+        { "gain", randomizer::gainValue, 0.45f, 0.55f },
+        { "mix", randomizer::mixValue, 0.5f, 1.0f },
+        { "knob", randomizer::knobValue, 0.0f, 1.0f },
     };
 
     for (const auto& c : cases)
     {
-        const float v = c.map (c.r);
-        EXPECT_GE (v, c.low) << c.name;
-        EXPECT_LE (v, c.high) << c.name;
+        EXPECT_EQ (c.map (0.0f), c.low) << c.name;
+        for (const float r : { largest, 0.4299999f, 0.5f, 0.999f })
+        {
+            EXPECT_GE (c.map (r), c.low) << c.name << " at " << r;
+            EXPECT_LT (c.map (r), c.top) << c.name << " at " << r;
+        }
     }
+    EXPECT_EQ (randomizer::knobValue (largest), 0.99f);
+    EXPECT_EQ (randomizer::knobValue (0.4299999f), 0.42f) << "a knob value steps down to its hundredth";
 }
 
 TEST (RandomizerShuffle, GivesEveryOrderAsOftenAsAnother)

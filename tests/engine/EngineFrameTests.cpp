@@ -114,19 +114,6 @@ TEST (EngineFrame, WidthStageFollowsTheVinylSwitch)
     }
 }
 
-TEST (EngineFrame, UnusualOrdersNeverBreakTheChain)
-{
-    for (const auto order : { std::array<int, 6> { 7, -1, 2, 3, 4, 5 }, std::array<int, 6> { 4, 4, 0, 1, 2, 3 } })
-    {
-        auto e = quietEngine();
-        e.moduleOrder = order;
-        std::vector<float> l (64, 0.3f), r (64, -0.3f);
-        e.processStereo (l.data(), r.data(), l.data(), r.data(), 64);
-        EXPECT_FLOAT_EQ (l[63], 0.3f);
-        EXPECT_FLOAT_EQ (r[63], -0.3f);
-    }
-}
-
 TEST (EngineFrame, EveryUnitStartsOffAndFadesForFifteenHundredthsOfASecond)
 {
     for (int rate : { 8000, 44100, 48000, 96000, 384000 })

@@ -1,4 +1,5 @@
 #include "DspTestHelpers.h"
+#include "FixedSeeds.h"
 #include "NoiseRun.h"
 
 #include "engine/CrackleGenerator.h"
@@ -15,13 +16,6 @@
 
 namespace
 {
-    /** Fixes the seeds of every generator constructed in its lifetime. */
-    struct FixedSeeds
-    {
-        explicit FixedSeeds (std::uint64_t base) { UniformRandom::setSeedBase (base); LcgRandom::setSeedBase ((std::int64_t) base); }
-        ~FixedSeeds()                            { UniformRandom::setSeedBase (0); LcgRandom::setSeedBase (0); }
-    };
-
     VinylUnit makeRunningVinyl (int rate, float dust, float noise, bool follow)
     {
         VinylUnit u (rate, 1024);

@@ -250,3 +250,44 @@ TEST (FlutterGain, ANewUnitFadesInFromMinusFortyDecibelsOverAboutASecond)
         }
     }
 }
+
+TEST (WowUnit, FullDepthDelayFollowsTheParabolicWave)
+{
+    // Between the delay's rising and falling passes through the middle of its range the phase runs
+    // from 0 to 1 (then on from -1 to 0): there l = 2p(1 - |p|) + 0.5 gives 7/8, 1 and 7/8 of the
+    // line at the quarter points (1/8, 0, 1/8 on the way back). A sine would give 0.854, a
+    // triangle 0.75.
+    ScopedFlushDenormals ftz;
+    constexpr int rate = 44100;
+    auto u = makeRunningWow (rate, 1.0f);
+    const auto delay = measureWowDelay (u, 2 * 158760);
+    const double longest = u.getLength() - 1, middle = longest / 2.0;
+
+    std::vector<double> crossings; // fractional sample positions, alternately rising and falling
+    bool firstRises = false;
+    for (size_t i = 3000; i < delay.size(); ++i)
+    {
+        const bool up = delay[i - 1] < middle && delay[i] >= middle;
+        const bool down = delay[i - 1] >= middle && delay[i] < middle;
+        if (! up && ! down)
+            continue;
+        if (crossings.empty())
+            firstRises = up;
+        crossings.push_back ((double) (i - 1) + (middle - delay[i - 1]) / (delay[i] - delay[i - 1]));
+    }
+    ASSERT_GE (crossings.size(), 3u);
+
+    for (size_t c = 0; c + 1 < crossings.size(); ++c)
+    {
+        const bool rising = (c % 2 == 0) == firstRises;
+        const double start = crossings[c], span = crossings[c + 1] - start;
+        for (const double quarter : { 0.25, 0.5, 0.75 })
+        {
+            const double p = rising ? quarter : -1.0 + quarter;
+            const double expected = (2.0 * p * (1.0 - std::abs (p)) + 0.5) * longest;
+            const auto at = (size_t) std::lround (start + quarter * span);
+            EXPECT_NEAR (delay[at], expected, 0.004 * longest)
+                << (rising ? "upper" : "lower") << " half, " << quarter << " of the way";
+        }
+    }
+}

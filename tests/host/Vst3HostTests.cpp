@@ -175,3 +175,46 @@ TEST (Vst3Host, PrepareAndReleaseRepeated)
         }
     }
 }
+
+TEST (Vst3Host, SwitchingAModuleOffFadesItOutOverFifteenHundredthsOfASecond)
+{
+    // Only the distortion runs, at full drive, with master gain 1: once its fade has ended the
+    // output is the input itself. A switch arrives with the next block and the fade lasts
+    // floor(0.15 x rate) samples from that block's start.
+    constexpr double rate = 48000.0;
+    constexpr int block = 256, fade = 7200;
+    auto plugin = loadPlugin (rate, block);
+    ASSERT_NE (plugin, nullptr);
+    auto& params = plugin->getParameters();
+    for (const auto& [index, value] : { std::pair { 2, 0.0f }, std::pair { 9, 0.0f }, std::pair { 12, 0.0f },
+                                        std::pair { 19, 0.0f }, std::pair { 22, 0.0f }, std::pair { 3, 1.0f },
+                                        std::pair { 24, 1.0f }, std::pair { 23, 1.0f } })
+        params[index]->setValue (value);
+
+    plugin->prepareToPlay (rate, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    int offset = 0;
+    for (; offset < (int) rate / 2; offset += block)
+    {
+        fillSignal (buffer, offset);
+        plugin->processBlock (buffer, midi);
+    }
+
+    params[5]->setValue (0.0f); // Distortion Bypass: off
+    std::vector<float> in, out;
+    for (int done = 0; done < fade + 8 * block; done += block, offset += block)
+    {
+        fillSignal (buffer, offset);
+        in.insert (in.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        plugin->processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+    }
+    plugin->releaseResources();
+
+    int firstPlain = (int) out.size();
+    while (firstPlain > 0 && out[(size_t) firstPlain - 1] == in[(size_t) firstPlain - 1])
+        --firstPlain;
+    EXPECT_NEAR (firstPlain, fade - 1, 2) << "samples until the output is the input again";
+    EXPECT_GT (std::abs (out[(size_t) fade / 2] - in[(size_t) fade / 2]), 1.0e-3f) << "half way, half the distortion";
+}

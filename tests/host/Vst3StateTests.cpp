@@ -165,3 +165,63 @@ TEST (Vst3HostState, HostileStatesLeaveThePluginWorking)
     EXPECT_TRUE (allFinite (buffer));
     (void) before;
 }
+
+TEST (Vst3HostState, AudioRunsThroughTheStoredModuleOrder)
+{
+    // Every module but the vinyl one (which draws random numbers) clearly audible; each instance
+    // gets the same values and a stored order. The same order sounds the same in two instances,
+    // and every other order sounds different.
+    auto renderWithOrder = [] (std::array<int, 6> order)
+    {
+        std::vector<float> out;
+        auto plugin = loadPlugin (48000.0, 256);
+        if (plugin == nullptr)
+            return out;
+
+        auto settings = settingsOf (componentStateOf (*plugin));
+        if (settings == nullptr)
+            return out;
+        for (const auto& [name, value] : { std::pair { "CompressorAmount", 1.0 }, std::pair { "DistortionDrive", 0.8 },
+                                           std::pair { "ReverbAmount", 0.6 }, std::pair { "EQTilt", 0.9 },
+                                           std::pair { "SamplerBits", 0.3 }, std::pair { "SamplerRate", 0.4 },
+                                           std::pair { "VinylBypass", 0.0 }, std::pair { "MasterGain", 1.0 } })
+            settings->setAttribute (name, value);
+        for (int slot = 0; slot < 6; ++slot)
+            settings->setAttribute ("Module" + juce::String (slot), order[(size_t) slot]);
+        const auto state = hostStateWith (*plugin, *settings);
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+
+        plugin->prepareToPlay (48000.0, 256);
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        for (int k = 0; k < 120; ++k)
+        {
+            fillSignal (buffer, k * 256);
+            plugin->processBlock (buffer, midi);
+            if (k >= 60) // past the modules' fade-in
+                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 256);
+        }
+        plugin->releaseResources();
+        return out;
+    };
+
+    auto rmsOfDifference = [] (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        double sum = 0;
+        for (size_t k = 0; k < a.size(); ++k)
+            sum += ((double) a[k] - b[k]) * ((double) a[k] - b[k]);
+        return std::sqrt (sum / (double) a.size());
+    };
+
+    const std::array<int, 6> stored { 5, 3, 1, 0, 4, 2 };
+    const auto first = renderWithOrder (stored);
+    const auto again = renderWithOrder (stored);
+    ASSERT_FALSE (first.empty());
+    ASSERT_EQ (first.size(), again.size());
+    EXPECT_LT (rmsOfDifference (first, again), 1.0e-6) << "one order, one sound";
+
+    const std::vector<float> silence (first.size(), 0.0f);
+    const double level = rmsOfDifference (first, silence);
+    for (const auto other : { std::array<int, 6> { 0, 1, 2, 3, 4, 5 }, std::array<int, 6> { 2, 4, 0, 1, 3, 5 } })
+        EXPECT_GT (rmsOfDifference (first, renderWithOrder (other)), 0.05 * level) << other[0] << other[1] << other[2];
+}

@@ -63,8 +63,8 @@ std::vector<Hostile> hostileDocuments()
               return v.replace ("/>", "><?p?>y</Grainfold_SETTINGS>"); } },
         { "CDATA inside the root", [] (auto& v) {
               return v.replace ("/>", "><![CDATA[y]]></Grainfold_SETTINGS>"); } },
-        { "UTF-8 sequence cut short at the end", [] (auto& v) {
-              return v.upToFirstOccurrenceOf ("MasterGain=\"", true, false) + cutShortSequence(); } },
+        { "UTF-8 sequence cut short at the end", [] (auto& v) {   // inside the first attribute value
+              return v.upToFirstOccurrenceOf ("=\"", true, false) + cutShortSequence(); } },
         { "module id 99999999999", [] (auto& v) { return withAttribute (v, "Module0", "99999999999"); } },
         { "duplicate module ids", [] (auto& v) { return withAttribute (withAttribute (v, "Module0", "3"), "Module1", "3"); } },
         { "truncated mid-value", [] (auto& v) { return v.substring (0, v.indexOf ("ReverbSize") + 14); } },
@@ -163,11 +163,17 @@ TEST_F (HostileInput, InitPresetIsReadAtConstructionAndRefusedOrClamped)
 
 TEST_F (HostileInput, SettingsFilesFallBackToDefaults)
 {
+    // These only add an attribute to the product settings, which stay a sound document whose
+    // window size still counts; every other document is refused and the default size holds.
+    const juce::StringArray stillSound { "module id 99999999999", "duplicate module ids", "wrong root tag",
+                                         "NaN", "inf", "-1", "1e30" };
+
     for (const auto& h : hostileDocuments())
     {
         juce::XmlElement product ("Grainfold_GLOBAL_SETTINGS");
         product.setAttribute ("WindowSize", 1.5);
         const auto productText = h.make (product.toString());
+        const double expectedScale = stillSound.contains (h.name) ? 1.5 : 1.0;
 
         testenv::resetSettingsRoot();
         productSettingsFile().replaceWithText (productText);
@@ -177,13 +183,12 @@ TEST_F (HostileInput, SettingsFilesFallBackToDefaults)
         runOnSmallStack ([&]
         {
             GrainfoldProcessor p;
-            EXPECT_TRUE (p.windowScale == 1.0 || p.windowScale == 1.5) << h.name;
+            EXPECT_EQ (p.windowScale, expectedScale) << h.name;
             EXPECT_EQ (p.brightness, 0.0f) << h.name;
             EXPECT_EQ (p.getModuleOrder(), (GrainfoldProcessor::ModuleOrder { 0, 1, 2, 3, 4, 5 })) << h.name;
 
             ProductIdentity identity ("Grainfold", "Morrowtone");
-            EXPECT_NE (identity.loadGlobalSettings(), nullptr);
-            EXPECT_NE (identity.loadProductSettings(), nullptr);
+            EXPECT_EQ (identity.loadProductSettings()->getDoubleAttribute ("WindowSize", 1.0), expectedScale) << h.name;
         });
     }
 }

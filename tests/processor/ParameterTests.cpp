@@ -93,6 +93,38 @@ TEST (Parameters, ParseOfDisplayedTextRoundTripsOnGridValues)
     }
 }
 
+TEST (Parameters, EveryShownTextParsesToAValueShowingItAgain)
+{
+    // Hosts round-trip texts: a typed text must come back as itself, for every text a value shows.
+    // The host's value is the parse kept inside 0..1, as setValue keeps it.
+    GrainfoldProcessor p;
+    constexpr int steps = 10000;
+    for (int i = 0; i < 26; ++i)
+    {
+        auto* param = p.getParameterAt (i);
+        int failures = 0;
+        for (int k = 0; k <= steps && failures < 5; ++k)
+        {
+            const auto text = param->getText ((float) k / (float) steps, 16);
+            const auto back = juce::jlimit (0.0f, 1.0f, param->getValueForText (text));
+            const auto again = param->getText (back, 16);
+            if (again != text)
+            {
+                ++failures;
+                ADD_FAILURE() << param->getName (64) << ": \"" << text << "\" parses to " << back
+                              << ", which shows \"" << again << "\"";
+            }
+        }
+    }
+
+    struct Case { int index; const char* typed; };
+    const Case typedTexts[] = { { P::compressorAmount, "53%" }, { P::reverbSize, "29%" }, { P::eqCutoff, "586Hz" },
+                                { P::samplerRate, "0.370x" }, { P::masterGain, "-inf dB" } };
+    for (const auto& c : typedTexts)
+        EXPECT_EQ (p.getParameterAt (c.index)->getText (p.getParameterAt (c.index)->getValueForText (c.typed), 16),
+                   juce::String (c.typed));
+}
+
 TEST (Parameters, SetValueClampsAndIgnoresNaN)
 {
     GrainfoldProcessor p;

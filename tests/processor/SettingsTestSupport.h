@@ -12,6 +12,10 @@
 #include <memory>
 #include <vector>
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+#endif
+
 namespace settingstest
 {
 inline juce::File golden (const char* name)
@@ -68,6 +72,71 @@ inline juce::MemoryBlock frameState (const juce::String& text)
     out.writeByte (0);
     out.flush();
     return block;
+}
+
+#if JUCE_WINDOWS
+namespace wine
+{
+/** The Unix path of a file when running under Wine, else an empty text. */
+inline juce::String unixPath (const juce::File& file)
+{
+    using ToUnix = char* (CDECL*) (LPCWSTR);
+    const auto toUnix = (ToUnix) (void*) GetProcAddress (GetModuleHandleW (L"kernel32.dll"), "wine_get_unix_file_name");
+    if (toUnix == nullptr)
+        return {};
+
+    char* path = toUnix (file.getFullPathName().toWideCharPointer());
+    const auto text = juce::String::fromUTF8 (path != nullptr ? path : "");
+    HeapFree (GetProcessHeap(), 0, path);
+    return text;
+}
+
+/** Starts a program of the machine Wine runs on; false when not under Wine. */
+inline bool runUnixCommand (const juce::StringArray& command)
+{
+    if (unixPath (juce::File ("C:\\")).isEmpty())
+        return false;
+
+    juce::ChildProcess process;
+    return process.start (command, 0);
+}
+} // namespace wine
+#endif
+
+/** Makes `link` a symbolic link to the folder `target`: a reparse point on Windows. Wine's
+    CreateSymbolicLinkW makes nothing, while Wine shows a Unix symbolic link as a reparse point, so
+    under Wine the link is made by the system's ln. */
+inline bool makeFolderLink (const juce::File& link, const juce::File& target)
+{
+    if (target.createSymbolicLink (link, true) && platform::isLink (link))
+        return true;
+
+   #if JUCE_WINDOWS
+    if (! wine::runUnixCommand ({ "Z:\\bin\\ln", "-s", wine::unixPath (target), wine::unixPath (link) }))
+        return false;
+
+    // Wine does not report the end of a Unix process it started: wait for the link itself.
+    for (int i = 0; i < 100 && ! platform::isLink (link); ++i)
+        juce::Thread::sleep (20);
+   #endif
+
+    return platform::isLink (link);
+}
+
+/** Removes a link made by makeFolderLink, leaving its target alone. */
+inline void removeFolderLink (const juce::File& link)
+{
+   #if JUCE_WINDOWS
+    // Wine removes the folder a Unix link points to, not the link: the link goes through rm.
+    if (wine::runUnixCommand ({ "Z:\\bin\\rm", wine::unixPath (link) }))
+    {
+        for (int i = 0; i < 100 && platform::isLink (link); ++i)
+            juce::Thread::sleep (20);
+        return;
+    }
+   #endif
+
+    link.deleteFile();
 }
 
 struct RecordingClipboard final : platform::Clipboard

@@ -38,7 +38,7 @@ TEST_F (SettingsStore, LinkedRootIsFollowedToItsTarget)
     const auto target = testenv::documentsRoot().getChildFile ("elsewhere");
     target.createDirectory();
     testenv::documentsRoot().getChildFile ("Morrowtone").deleteRecursively();
-    ASSERT_TRUE (target.createSymbolicLink (testenv::documentsRoot().getChildFile ("Morrowtone"), true));
+    ASSERT_TRUE (makeFolderLink (testenv::documentsRoot().getChildFile ("Morrowtone"), target));
 
     ProductIdentity identity ("Grainfold", "Morrowtone");
     identity.loadProductSettings();
@@ -46,6 +46,8 @@ TEST_F (SettingsStore, LinkedRootIsFollowedToItsTarget)
     identity.saveProductSettings();
 
     EXPECT_TRUE (target.getChildFile ("Settings/Grainfold.mws").existsAsFile());
+    // The link goes first: once its target is gone, Windows no longer sees it to remove it.
+    removeFolderLink (testenv::documentsRoot().getChildFile ("Morrowtone"));
     target.deleteRecursively();
 }
 

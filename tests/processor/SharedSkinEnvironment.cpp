@@ -1,6 +1,6 @@
 // The processor tests build many processors one after another; keeping one skin image set alive
 // for the whole run spares each of them the decode that the first processor of a process pays.
-#include "vellum/SharedData.h"
+#include "common/SkinReady.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,12 @@ namespace
 class SharedSkinEnvironment : public testing::Environment
 {
 public:
-    void SetUp() override    { skin = SharedData::acquire(); }
+    void SetUp() override
+    {
+        skin = SharedData::acquire();
+        ASSERT_TRUE (testenv::waitForSkin (*skin));
+    }
+
     void TearDown() override { skin.reset(); }
 
 private:

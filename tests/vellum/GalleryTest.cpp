@@ -3,6 +3,7 @@
 // knob frames, menus, tooltip, bubble, overlay and icons. Used to judge the look and for the README.
 #include <gtest/gtest.h>
 
+#include "common/SkinReady.h"
 #include "vellum/LoadingOverlay.h"
 #include "vellum/SharedData.h"
 #include "vellum/VellumBubble.h"
@@ -265,6 +266,7 @@ void drawSheet (juce::Graphics& g, SharedData& skin, VellumLookAndFeel& lf)
 juce::Image gallery (float scale)
 {
     auto skin = SharedData::acquire();
+    testenv::waitForSkin (*skin);
     VellumLookAndFeel lf;
     juce::Image image (juce::Image::RGB, juce::roundToInt (900 * scale), juce::roundToInt (715 * scale), true,
                        juce::SoftwareImageType());
@@ -275,20 +277,85 @@ juce::Image gallery (float scale)
     drawSheet (g, *skin, lf);
     return image;
 }
+
+/** The share of pixels in an area (given at 1x) that differ clearly from the reference. */
+double changedShare (const juce::Image& image, const juce::Image& reference, R area, float scale)
+{
+    const auto pixels = (area * scale).getSmallestIntegerContainer().getIntersection (image.getBounds());
+    if (pixels.isEmpty())
+        return 0.0;
+
+    int changed = 0;
+    for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+        for (int x = pixels.getX(); x < pixels.getRight(); ++x)
+        {
+            const auto a = image.getPixelAt (x, y), b = reference.getPixelAt (x, y);
+            const int d = std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+                          + std::abs (a.getBlue() - b.getBlue());
+            changed += d > 24 ? 1 : 0;
+        }
+    return (double) changed / (double) (pixels.getWidth() * pixels.getHeight());
+}
+
+/** What the gallery shows where nothing was drawn: the skin's background above, the sheet's grey
+    below, and the small window behind the loading overlay. */
+juce::Image emptyGallery (float scale)
+{
+    auto skin = SharedData::acquire();
+    juce::Image image (juce::Image::RGB, juce::roundToInt (900 * scale), juce::roundToInt (715 * scale), true,
+                       juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    g.drawImage (skin->getImage (SharedData::background), R (0, 0, 900, 445));
+    g.setColour (juce::Colour (0xffc4c7cc));
+    g.fillRect (0, 445, 900, 270);
+
+    // The shrunk window that the loading overlay is shown over.
+    g.addTransform (juce::AffineTransform::scale (0.3f).translated (440, 505));
+    g.drawImage (skin->getImage (SharedData::background), R (0, 0, 900, 445));
+    return image;
+}
 } // namespace
 
 TEST (Gallery, WritesEveryAssetAndWidgetStateAt1xAnd2x)
 {
+    // Each asset and widget must show where the gallery puts it: a missing image, an SVG that
+    // fails to load or a paint that draws nothing leaves the area as it was.
+    struct Area { const char* name; R where; };
+    std::vector<Area> areas {
+        { "logo", R (27, 5, 35, 35) }, { "plug-in name", R (69, 10, 150, 26) },
+        { "preset box", R (299, 9, 322, 29) }, { "global box", R (769, 9, 92, 29) },
+        { "prev icon", R (301, 10, 21, 12) }, { "save icon", R (525, 10, 31, 25) }, { "bell icon", R (774, 13, 20, 20) },
+        { "bypass icon", R (834, 13, 20, 20) }, { "master knobs", R (777, 67, 75, 180) },
+        { "menu", R (10, 505, 180, 150) }, { "tooltip", R (200, 505, 150, 22) }, { "bubble", R (200, 545, 190, 26) },
+        { "text button", R (200, 585, 80, 26) }, { "toggle", R (290, 586, 140, 24) },
+        { "corner resizers", R (200, 625, 54, 24) }, { "loading overlay", R (440, 505, 270, 133) },
+        { "padlocks", R (270, 619, 52, 32) }, { "switches", R (335, 627, 72, 16) },
+    };
+    const char* strips[] = { "grey knob", "compressor knob", "distortion knob", "reverb knob", "sampler knob", "vinyl knob" };
+    for (int i = 0; i < 6; ++i)
+        areas.push_back ({ strips[i], R (5.0f + 148.5f * (float) i, 450, 145, 45) });
+    for (int i = 0; i < 12; ++i)
+        areas.push_back ({ "icon", R (10.0f + 34.0f * (float) i, 670, 24, 24) });
+
     for (const auto scale : { 1.0f, 2.0f })
     {
         const auto image = gallery (scale);
         const auto file = juce::File (GRAINFOLD_BUILD_DIR).getChildFile (scale == 1.0f ? "gallery-1x.png" : "gallery-2x.png");
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        out.setPosition (0);
-        out.truncate();
-        juce::PNGImageFormat format;
-        ASSERT_TRUE (format.writeImageToStream (image, out));
-        EXPECT_EQ (image.getWidth(), juce::roundToInt (900 * scale));
+        {
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk());
+            out.setPosition (0);
+            out.truncate();
+            juce::PNGImageFormat format;
+            ASSERT_TRUE (format.writeImageToStream (image, out));
+        }
+        const auto written = juce::ImageFileFormat::loadFrom (file);
+        EXPECT_EQ (written.getWidth(), juce::roundToInt (900 * scale));
+        EXPECT_EQ (written.getHeight(), juce::roundToInt (715 * scale));
+
+        const auto empty = emptyGallery (scale);
+        for (const auto& area : areas)
+            EXPECT_GT (changedShare (written, empty, area.where, scale), 0.05) << area.name << " at " << scale << "x";
     }
 }

@@ -230,3 +230,30 @@ TEST_F (KnobBubbles, OnScreenFadesRunThroughASnapshotAndRestartFromTransparent)
 
     parent.removeFromDesktop();
 }
+
+TEST_F (KnobBubbles, TheEditBoxReopensDuringItsFadeOut)
+{
+    if (! canShowMenus())
+        GTEST_SKIP() << "needs a display";
+
+    parent.addToDesktop (0);
+    parent.setVisible (true);
+
+    // Escape, then "Edit Value" again while the snapshot of the closing box is still fading.
+    knob.openEditBox();
+    auto* box = knob.getEditBubble();
+    runUntil ([box] { return box->getAlpha() > 0.945f; });
+    box->textEditorEscapeKeyPressed (box->getEditor());
+    runUntil ([box] { return ! box->isVisible(); });
+    ASSERT_FALSE (box->isVisible());
+    ASSERT_GT (box->getAlpha(), 0.0f) << "the fade-out is under way";
+
+    knob.openEditBox();
+    EXPECT_TRUE (box->isVisible());
+    EXPECT_TRUE (box->getEditor().hasKeyboardFocus (false)) << "typing must reach the box, not the host";
+    runUntil ([box] { return box->getAlpha() > 0.945f; });
+    EXPECT_NEAR (box->getAlpha(), 0.95f, 0.005f);
+    EXPECT_TRUE (box->isVisible());
+
+    parent.removeFromDesktop();
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MessagePump.h"
+#include "common/SkinReady.h"
 #include "vellum/SharedData.h"
 
 #include <atomic>
@@ -88,7 +89,9 @@ TEST (BrightnessContrast, KeepsAlphaAndLeavesTheInputAlone)
             ASSERT_EQ (input.getPixelAt (x, y), before.getPixelAt (x, y)) << "input changed at " << x << "," << y;
 
     // (0, 0) is the identity, also for a real skin image with every kind of pixel.
-    const auto knob = SharedData::acquire()->getImage (SharedData::knobGrey);
+    const auto skin = SharedData::acquire();
+    ASSERT_TRUE (testenv::waitForSkin (*skin));
+    const auto knob = skin->getImage (SharedData::knobGrey);
     const auto same = SharedData::applyBrightnessContrast (knob, 0.0f, 0.0f);
     for (int y = 0; y < 150 * 3; y += 3)
         for (int x = 0; x < 150; x += 3)
@@ -98,6 +101,7 @@ TEST (BrightnessContrast, KeepsAlphaAndLeavesTheInputAlone)
 TEST (SharedDataInstance, EveryRoleHoldsItsOwnImageOfTheRightSize)
 {
     const auto shared = SharedData::acquire();
+    ASSERT_TRUE (testenv::waitForSkin (*shared));
     const auto set = shared->getImages();
     for (int r = 0; r < SharedData::numRoles; ++r)
     {
@@ -132,12 +136,14 @@ TEST (SharedDataInstance, ConcurrentProcessorsShareOneAndTheLastReleaseEndsIt)
         for (const auto& s : taken)
             EXPECT_EQ (s, taken[0]);
         first = taken[0];
+        ASSERT_TRUE (testenv::waitForSkin (*taken[0]));
         EXPECT_TRUE (taken[0]->getImage (SharedData::background).isValid());
     }
     EXPECT_TRUE (first.expired());
 
     const auto next = SharedData::acquire();
-    EXPECT_NE (next, nullptr);
+    ASSERT_NE (next, nullptr);
+    ASSERT_TRUE (testenv::waitForSkin (*next));
     EXPECT_TRUE (next->getImage (SharedData::samplerKnob).isValid());
 }
 
@@ -145,6 +151,7 @@ TEST (SharedDataRender, SynchronousRenderPublishesAtOnceAndSkipsAnUnchangedSet)
 {
     FakeSource source;
     SharedData shared (source.get());
+    shared.loadImages();
     EXPECT_EQ (source.calls, SharedData::numRoles);
 
     shared.updateImages (0.5f, 0.0f, {});
@@ -163,6 +170,7 @@ TEST (SharedDataRender, ThreadedRenderPublishesThenCallsBackOnTheMessageThread)
 {
     FakeSource source;
     SharedData shared (source.get());
+    shared.loadImages();
 
     std::atomic<bool> done { false };
     std::atomic<bool> onMessageThread { false };
@@ -184,6 +192,7 @@ TEST (SharedDataRender, RequestDuringARenderIsRenderedAgainAndEveryCallbackRuns)
 {
     FakeSource source;
     SharedData shared (source.get());
+    shared.loadImages();
     source.gated = true;
     source.gate.reset();
     source.entered.reset();
@@ -216,6 +225,7 @@ TEST (SharedDataRender, ReadersNeverSeeAHalfPublishedSet)
 {
     FakeSource source;
     SharedData shared (source.get());
+    shared.loadImages();
     std::atomic<bool> stop { false }, mixed { false };
 
     std::thread reader ([&]
@@ -244,6 +254,7 @@ TEST (SharedDataRender, ReleasingTheLastOwnerOnTheMessageThreadDuringARenderEnds
 {
     FakeSource source;
     auto shared = std::make_shared<SharedData> (source.get());
+    shared->loadImages();
     source.delayMs = 40; // 15 roles: a render takes about 0.6 s
     source.entered.reset();
 

@@ -47,6 +47,25 @@ TEST (VellumBubble, HideActsOnlyOnAVisibleBubble)
     bubble.removeChangeListener (&counter);
 }
 
+TEST (VellumBubble, HideClosesABubbleWhoseFadeInHasJustStarted)
+{
+    vellum::VellumBubble bubble;
+    ChangeCounter counter;
+    bubble.addChangeListener (&counter);
+
+    bubble.animator.fadeIn (&bubble, 300); // still transparent at its first step
+    ASSERT_TRUE (bubble.isVisible());
+    bubble.hide();
+    EXPECT_FALSE (bubble.isVisible());
+    EXPECT_TRUE (vellumtest::pumpUntil ([&] { return counter.count == 1; }));
+
+    vellumtest::pumpUntil ([] { return false; }, 400);
+    EXPECT_FALSE (bubble.isVisible()) << "the fade-in must not bring it back";
+    EXPECT_EQ (bubble.getAlpha(), 0.0f);
+
+    bubble.removeChangeListener (&counter);
+}
+
 TEST (VellumBubble, PaintsInTheBubbleColours)
 {
     vellum::VellumLookAndFeel lf;

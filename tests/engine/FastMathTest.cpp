@@ -1,0 +1,128 @@
+// The approximations against the true function in double, swept over their whole input range:
+// every 251st float bit pattern (both signs where the range has them), so each octave of inputs
+// is visited densely.
+#include "engine/FastMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace
+{
+    constexpr std::uint32_t stride = 251;
+    constexpr double tolerance = 1e-6;
+
+    float fromBits (std::uint32_t b)
+    {
+        float f;
+        std::memcpy (&f, &b, sizeof (f));
+        return f;
+    }
+
+    struct Sweep
+    {
+        double worst = 0.0;
+        float worstAt = 0.0f;
+        long count = 0;
+    };
+
+    /** Relative error of approx against exact at every sampled float in [lo, hi] (lo >= 0) and at
+        its negatives when negatives is set. */
+    template <typename Approx, typename Exact>
+    Sweep sweep (Approx&& approx, Exact&& exact, float lo, float hi, bool negatives)
+    {
+        Sweep s;
+        std::uint32_t first, last;
+        std::memcpy (&first, &lo, sizeof (first));
+        std::memcpy (&last, &hi, sizeof (last));
+
+        for (std::uint64_t b = first; b <= last; b += stride)
+            for (float x : { fromBits ((std::uint32_t) b), -fromBits ((std::uint32_t) b) })
+            {
+                if (x < 0.0f && ! negatives)
+                    continue;
+                const double want = exact ((double) x);
+                const double got = approx (x);
+                const double err = want != 0.0 ? std::abs (got - want) / std::abs (want) : std::abs (got);
+                if (! (err <= s.worst))
+                {
+                    s.worst = err;
+                    s.worstAt = x;
+                }
+                ++s.count;
+            }
+        return s;
+    }
+}
+
+TEST (FastMath, EachStaysWithinOnePartPerMillionOverItsWholeRange)
+{
+    struct Case { const char* name; float (*approx) (float); double (*exact) (double); float lo, hi; bool negatives; };
+    const Case cases[] = {
+        // Every finite float, subnormals included.
+        { "tanh", fastmath::tanh, [] (double x) { return std::tanh (x); }, 0.0f, std::numeric_limits<float>::max(), true },
+        // Every float whose e^x is a normal float.
+        { "exp",  fastmath::exp,  [] (double x) { return std::exp (x); }, 0.0f, 87.33f, true },
+        { "exp",  fastmath::exp,  [] (double x) { return std::exp (x); }, 87.33f, 88.72f, false },
+        // Every positive finite float.
+        { "log",  fastmath::log,  [] (double x) { return std::log (x); }, fromBits (1), std::numeric_limits<float>::max(), false },
+        // The oscillator's phase range and beyond.
+        { "sin",  fastmath::sin,  [] (double x) { return std::sin (x); }, 0.0f, 8.0f * 3.14159265f, true },
+    };
+
+    for (const Case& c : cases)
+    {
+        const Sweep s = sweep (c.approx, c.exact, c.lo, c.hi, c.negatives);
+        EXPECT_LT (s.worst, tolerance) << c.name << ": worst relative error at " << s.worstAt;
+        EXPECT_GT (s.count, 500) << c.name;
+        std::printf ("  %s: worst %.3g at %g over %ld inputs\n", c.name, s.worst, (double) s.worstAt, s.count);
+    }
+}
+
+TEST (FastMath, EdgesMatchTheLibrary)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+
+    EXPECT_EQ (fastmath::tanh (inf), 1.0f);
+    EXPECT_EQ (fastmath::tanh (-inf), -1.0f);
+    EXPECT_EQ (fastmath::tanh (20.0f), 1.0f);
+    EXPECT_TRUE (std::isnan (fastmath::tanh (nan)));
+    EXPECT_EQ (fastmath::exp (100.0f), inf);
+    EXPECT_EQ (fastmath::exp (-inf), 0.0f);
+    EXPECT_EQ (fastmath::exp (0.0f), 1.0f);
+    EXPECT_TRUE (std::isnan (fastmath::exp (nan)));
+    EXPECT_EQ (fastmath::log (0.0f), -inf);
+    EXPECT_EQ (fastmath::log (1.0f), 0.0f);
+    EXPECT_EQ (fastmath::log (inf), inf);
+    EXPECT_TRUE (std::isnan (fastmath::log (-1.0f)));
+}
+
+TEST (FastMath, BlockTanhGivesTheSameBitsAsOneByOne)
+{
+    // The block form works four at a time; a unit's output must not depend on where a block
+    // starts, so both forms must agree to the bit, edges included.
+    std::vector<float> x { 0.0f, -0.0f, 0.4f, -0.4f, std::nextafter (0.4f, 0.0f), 9.1f, -9.1f, 9.2f, 1e-30f, -1e-45f,
+                           std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::max() };
+    for (std::uint32_t b = 0; b < 0x7f800000u; b += 4099)
+        for (float s : { 1.0f, -1.0f })
+            x.push_back (s * fromBits (b));
+
+    std::vector<float> block (x.size());
+    fastmath::tanh (x.data(), block.data(), (int) x.size());
+
+    long differ = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const float one = fastmath::tanh (x[i]);
+        if (std::memcmp (&one, &block[i], sizeof (float)) != 0 && ++differ < 5)
+            ADD_FAILURE() << "tanh (" << x[i] << "): " << one << " one by one, " << block[i] << " in a block";
+    }
+    EXPECT_EQ (differ, 0);
+}
