@@ -129,46 +129,7 @@ void FlutterDelay::processPair (FlutterDelay& left, FlutterDelay& right, float* 
     r.store();
 }
 
-void FlutterDelay::write (float x)
-{
-    line[(size_t) writeIndex] = x;
-    if (writeIndex < guard)
-        line[(size_t) (writeIndex + length)] = x;
-    writeIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
-}
-
 void FlutterDelay::process (float& sample)
 {
-    if (amountRamp.next() > 0.0f)
-    {
-        setDepth (amountRamp.getCurrent() * depthPerAmount);
-        setRate (lfo.next() + rateOffsetHz);
-    }
-
-    if (rateRamp.isRamping())
-        sineLfo.setFrequency (rateRamp.next());
-
-    const float s = sineLfo.next();
-    const float d = depthRamp.next();
-    const double delay = std::clamp ((double) (d * s * (float) maxModulation + baseDelay),
-                                     0.0, (double) (length - guard - 1));
-
-    // In double and wrapped on both sides: a float position a hair below zero plus the length
-    // rounds to the length itself and would read one past the guard.
-    double pos = writeIndex - 1 - delay;
-    if (pos < 0.0)
-        pos += length;
-    if (pos >= length)
-        pos -= length;
-
-    const int i = std::min ((int) pos, length - 1);
-    const double f = pos - i;
-    const double p = line[(size_t) i], q0 = line[(size_t) i + 1], q1 = line[(size_t) i + 2], q2 = line[(size_t) i + 3];
-    const double c0 = q0;
-    const double c1 = 0.5 * (q1 - p);
-    const double c2 = p - 2.5 * q0 + 2.0 * q1 - 0.5 * q2;
-    const double c3 = 0.5 * (q2 - p) + 1.5 * (q0 - q1);
-
-    write (sample);
-    sample = (float) (((c3 * f + c2) * f + c1) * f + c0);
+    process (&sample, 1);
 }

@@ -22,7 +22,6 @@ public:
     /** Two delays (a left and a right channel) over a block each, stepped side by side so that
         their per-sample chains overlap; the same as running each on its own. */
     static void processPair (FlutterDelay& left, FlutterDelay& right, float* xl, float* xr, int n);
-    void write (float x);
 
     void setSeed (std::int64_t seed)    { lfo.setSeed (seed); }
     void setExactMaths (bool exact)     { sineLfo.exact = exact; }

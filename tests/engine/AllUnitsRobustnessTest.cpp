@@ -1,6 +1,7 @@
 // All six modules together: random module orders, random automation on every block (now and then
 // a value outside the parameter range, or NaN, as a damaged preset could hold), random block
 // sizes. The output must stay finite and bounded. Under the sanitizers each rate runs a minute.
+#include "AutomatedRender.h"
 #include "DspTestHelpers.h"
 
 #include "engine/EffectEngine.h"
@@ -23,40 +24,10 @@ namespace
     constexpr int sweepSeconds = 10;
    #endif
 
-    /** The parameter layer's mappings from a normalised value onto the engine. */
-    enum Parameter { compAmount, compEnvelope, drive, color, revAmount, revSize, revColor, tilt, cutoff,
-                     dust, dustRate, noise, wow, age, width, bits, rate, mix, gain, numParameters };
-
-    void apply (EffectEngine& e, int p, float v)
-    {
-        const bool stereo = e.isStereo();
-        auto both = [stereo] (auto& l, auto& r, auto&& f) { f (l); if (stereo) f (r); };
-        const double vd = v;
-
-        switch (p)
-        {
-            case compAmount:   e.compressor.setAmount ((float) std::sqrt (vd)); break;
-            case compEnvelope: e.compressor.setEnvelope (v); break;
-            case drive:        both (e.distortionL, e.distortionR, [v] (auto& u) { u.setDrive (v); }); break;
-            case color:        both (e.distortionL, e.distortionR, [vd] (auto& u) { u.setColor ((float) std::pow (vd, 1.2)); }); break;
-            case revAmount:    both (e.reverbL, e.reverbR, [v] (auto& u) { u.setAmount (1.7f * v); }); break;
-            case revSize:      both (e.reverbL, e.reverbR, [v] (auto& u) { u.setSize (v); }); break;
-            case revColor:     both (e.reverbL, e.reverbR, [v] (auto& u) { u.setColor (v); }); break;
-            case tilt:         both (e.tiltL, e.tiltR, [v] (auto& u) { u.setTilt (24.0f * v - 12.0f); }); break;
-            case cutoff:       both (e.tiltL, e.tiltR, [v] (auto& u) { u.setCutoff (100.0f * std::pow (100.0f, v)); }); break;
-            case dust:         both (e.vinylL, e.vinylR, [vd] (auto& u) { u.setDust ((float) std::pow (vd, 1.5)); }); break;
-            case dustRate:     both (e.vinylL, e.vinylR, [v] (auto& u) { u.setDustRate (v); }); break;
-            case noise:        both (e.vinylL, e.vinylR, [v] (auto& u) { u.setNoise (v * v * v); }); break;
-            case wow:          both (e.wowL, e.wowR, [v] (auto& u) { u.setDepth (v * v); }); break;
-            case age:          both (e.vinylL, e.vinylR, [v] (auto& u) { u.setRecordAge (v); }); break;
-            case width:        e.setStereoWidth (0.5f * v); break;
-            case bits:         both (e.samplerL, e.samplerR, [vd] (auto& u) { u.setLevels (std::pow (2.0, 20.0 * vd + 3.0)); }); break;
-            case rate:         both (e.samplerL, e.samplerR, [vd] (auto& u) { u.setRate (std::max (vd, 0.05)); }); break;
-            case mix:          e.setMix (v); break;
-            case gain:         e.setGain (v); break;
-            default:           break;
-        }
-    }
+    // The parameter layer's mappings, shared with the automated renders.
+    constexpr auto apply = &AutomatedRender::apply;
+    constexpr int numParameters = AutomatedRender::numParameters;
+    constexpr int width = AutomatedRender::width, mix = AutomatedRender::mix, gain = AutomatedRender::gain;
 
     void switchAllOn (EffectEngine& e)
     {
