@@ -11,7 +11,7 @@
 #   wrapper itself writes (bypass on or off) are taken.
 # - The number reader's exponent overflows int on a long run of exponent digits ("1e99999999999"),
 #   which is undefined and can wrap to a small exponent; it now stops growing past any exponent a
-#   double can hold, so such a number reads as infinity or zero.
+#   double can hold, so such a number reads as infinity or zero (in both readers: MinGW has its own).
 # The copy is made again whenever this file or a file in patches/ changes.
 if(CMAKE_CROSSCOMPILING)
     # Cross builds use the build machine's JUCE package: its juceaide runs here, and the modules it
@@ -104,14 +104,18 @@ if(NOT _patched_level STREQUAL _patch_level)
     file(WRITE "${GRAINFOLD_JUCE_MODULES}/${_vst3_wrapper}" "${_text}")
 
     # --- Number reader: the exponent digits -----------------------------------------------------------
+    # Two readers: the general one, and MinGW's own (which accumulates the digits in place).
     file(READ "${GRAINFOLD_JUCE_MODULES}/${_character_functions}" _text)
-    set(_exponent_old "exponent = (exponent * 10) + digit;")
-    set(_exponent_new "exponent = (jmin (exponent, 100000) * 10) + digit;")
-    string(FIND "${_text}" "${_exponent_old}" _at)
-    if(_at EQUAL -1)
-        message(FATAL_ERROR "juce_CharacterFunctions.h no longer holds the exponent accumulation; check the patch")
-    endif()
-    string(REPLACE "${_exponent_old}" "${_exponent_new}" _text "${_text}")
+    foreach(_digit IN ITEMS "digit" "((int) text.getAndAdvance() - '0')")
+        set(_exponent_old "exponent = (exponent * 10) + ${_digit};")
+        set(_exponent_new "exponent = (jmin (exponent, 100000) * 10) + ${_digit};")
+        string(FIND "${_text}" "${_exponent_old}" _at)
+        if(_at EQUAL -1)
+            message(FATAL_ERROR "juce_CharacterFunctions.h no longer holds the exponent accumulation "
+                                "'${_exponent_old}'; check the patch")
+        endif()
+        string(REPLACE "${_exponent_old}" "${_exponent_new}" _text "${_text}")
+    endforeach()
     file(WRITE "${GRAINFOLD_JUCE_MODULES}/${_character_functions}" "${_text}")
 
     file(WRITE "${GRAINFOLD_JUCE_MODULES}/.patched" "${_patch_level}")
