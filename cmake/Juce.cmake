@@ -39,6 +39,17 @@ foreach(_f IN ITEMS "${CMAKE_CURRENT_LIST_FILE}" ${_juce_patch_files})
 endforeach()
 string(MD5 _patch_level "${_patch_inputs}")
 
+# Replaces one exact text in the module copy; the configure fails when JUCE no longer holds it.
+function(grainfold_replace_in_juce_copy file old new what)
+    file(READ "${GRAINFOLD_JUCE_MODULES}/${file}" _text)
+    string(FIND "${_text}" "${old}" _at)
+    if(_at EQUAL -1)
+        message(FATAL_ERROR "${file} no longer holds ${what}; check the patch")
+    endif()
+    string(REPLACE "${old}" "${new}" _text "${_text}")
+    file(WRITE "${GRAINFOLD_JUCE_MODULES}/${file}" "${_text}")
+endfunction()
+
 set(_patched_level "")
 if(EXISTS "${GRAINFOLD_JUCE_MODULES}/.patched")
     file(READ "${GRAINFOLD_JUCE_MODULES}/.patched" _patched_level)
@@ -47,13 +58,8 @@ endif()
 if(NOT _patched_level STREQUAL _patch_level)
     file(REMOVE_RECURSE "${GRAINFOLD_JUCE_MODULES}")
     file(COPY "${GRAINFOLD_JUCE_ORIGINAL_MODULES}/" DESTINATION "${GRAINFOLD_JUCE_MODULES}")
-    file(READ "${GRAINFOLD_JUCE_MODULES}/${_vst3_common}" _text)
-    string(FIND "${_text}" "const auto mapping = map[busIndex];" _at)
-    if(_at EQUAL -1)
-        message(FATAL_ERROR "juce_VST3Common.h no longer holds the per-bus mapping copy; check the patch")
-    endif()
-    string(REPLACE "const auto mapping = map[busIndex];" "const auto& mapping = map[busIndex];" _text "${_text}")
-    file(WRITE "${GRAINFOLD_JUCE_MODULES}/${_vst3_common}" "${_text}")
+    grainfold_replace_in_juce_copy ("${_vst3_common}" "const auto mapping = map[busIndex];"
+        "const auto& mapping = map[busIndex];" "the per-bus mapping copy")
 
     # --- VST3 state framing: IComponent::setState and the loaders behind it ---------------------
     # The block from setStateInformation to the VST2 header writer is replaced as a whole. Its
@@ -82,41 +88,23 @@ if(NOT _patched_level STREQUAL _patch_level)
     # --- GIF decoder: the first data block ----------------------------------------------------------
     # The first fetch keeps "the last two bytes" of a block it has not read yet, at indices -2 and
     # -1; they are read from index 0 instead, as later JUCE versions do.
-    file(READ "${GRAINFOLD_JUCE_MODULES}/${_gif_loader}" _text)
     set(_gif_old "            buffer[0] = buffer [lastByteIndex - 2];\n            buffer[1] = buffer [lastByteIndex - 1];")
     set(_gif_new "            buffer[0] = buffer [jmax (0, lastByteIndex - 2)];\n            buffer[1] = buffer [jmax (0, lastByteIndex - 1)];")
-    string(FIND "${_text}" "${_gif_old}" _at)
-    if(_at EQUAL -1)
-        message(FATAL_ERROR "juce_GIFLoader.cpp no longer holds the block-carry lines of getCode; check the patch")
-    endif()
-    string(REPLACE "${_gif_old}" "${_gif_new}" _text "${_text}")
-    file(WRITE "${GRAINFOLD_JUCE_MODULES}/${_gif_loader}" "${_text}")
+    grainfold_replace_in_juce_copy ("${_gif_loader}" "${_gif_old}" "${_gif_new}" "the block-carry lines of getCode")
 
     # --- VST3 wrapper: the private-data block --------------------------------------------------------
-    file(READ "${GRAINFOLD_JUCE_MODULES}/${_vst3_wrapper}" _text)
     set(_private_old "                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));\n                setBypassed (static_cast<bool> (privateData.getProperty (\"Bypass\", var (false))));")
     set(_private_new "                for (const auto bypassed : { false, true })\n                {\n                    MemoryOutputStream written;\n                    ValueTree privateData (kJucePrivateDataIdentifier);\n                    privateData.setProperty (\"Bypass\", var (bypassed), nullptr);\n                    privateData.writeToStream (written);\n\n                    if (written.getDataSize() == (size_t) sizeInBytes && std::memcmp (written.getData(), data, written.getDataSize()) == 0)\n                        setBypassed (bypassed);\n                }")
-    string(FIND "${_text}" "${_private_old}" _at)
-    if(_at EQUAL -1)
-        message(FATAL_ERROR "juce_VST3_Wrapper.cpp no longer reads its private data as a ValueTree; check the patch")
-    endif()
-    string(REPLACE "${_private_old}" "${_private_new}" _text "${_text}")
-    file(WRITE "${GRAINFOLD_JUCE_MODULES}/${_vst3_wrapper}" "${_text}")
+    grainfold_replace_in_juce_copy ("${_vst3_wrapper}" "${_private_old}" "${_private_new}"
+        "the private-data read as a ValueTree")
 
     # --- Number reader: the exponent digits -----------------------------------------------------------
     # Two readers: the general one, and MinGW's own (which accumulates the digits in place).
-    file(READ "${GRAINFOLD_JUCE_MODULES}/${_character_functions}" _text)
     foreach(_digit IN ITEMS "digit" "((int) text.getAndAdvance() - '0')")
-        set(_exponent_old "exponent = (exponent * 10) + ${_digit};")
-        set(_exponent_new "exponent = (jmin (exponent, 100000) * 10) + ${_digit};")
-        string(FIND "${_text}" "${_exponent_old}" _at)
-        if(_at EQUAL -1)
-            message(FATAL_ERROR "juce_CharacterFunctions.h no longer holds the exponent accumulation "
-                                "'${_exponent_old}'; check the patch")
-        endif()
-        string(REPLACE "${_exponent_old}" "${_exponent_new}" _text "${_text}")
+        grainfold_replace_in_juce_copy ("${_character_functions}"
+            "exponent = (exponent * 10) + ${_digit};" "exponent = (jmin (exponent, 100000) * 10) + ${_digit};"
+            "the exponent accumulation over ${_digit}")
     endforeach()
-    file(WRITE "${GRAINFOLD_JUCE_MODULES}/${_character_functions}" "${_text}")
 
     file(WRITE "${GRAINFOLD_JUCE_MODULES}/.patched" "${_patch_level}")
 endif()
@@ -126,15 +114,9 @@ endif()
 # already does for the other Windows compilers.
 set(_jpeg_loader "juce_graphics/image_formats/juce_JPEGLoader.cpp")
 if(WIN32 AND NOT EXISTS "${GRAINFOLD_JUCE_MODULES}/.patched-windows")
-    file(READ "${GRAINFOLD_JUCE_MODULES}/${_jpeg_loader}" _text)
-    set(_from "#if ! (JUCE_WINDOWS && (JUCE_MSVC || JUCE_CLANG))\n    using jpeglibNamespace::boolean;")
-    set(_to "#if ! JUCE_WINDOWS\n    using jpeglibNamespace::boolean;")
-    string(FIND "${_text}" "${_from}" _at)
-    if(_at EQUAL -1)
-        message(FATAL_ERROR "juce_JPEGLoader.cpp no longer holds the boolean declaration; check the patch")
-    endif()
-    string(REPLACE "${_from}" "${_to}" _text "${_text}")
-    file(WRITE "${GRAINFOLD_JUCE_MODULES}/${_jpeg_loader}" "${_text}")
+    grainfold_replace_in_juce_copy ("${_jpeg_loader}"
+        "#if ! (JUCE_WINDOWS && (JUCE_MSVC || JUCE_CLANG))\n    using jpeglibNamespace::boolean;"
+        "#if ! JUCE_WINDOWS\n    using jpeglibNamespace::boolean;" "the boolean declaration")
     file(WRITE "${GRAINFOLD_JUCE_MODULES}/.patched-windows" "")
 endif()
 
