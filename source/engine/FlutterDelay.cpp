@@ -1,6 +1,7 @@
 #include "FlutterDelay.h"
 
 #include "ForceInline.h"
+#include "VoiceLoops.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,22 +112,12 @@ struct FlutterDelay::Voice
 
 void FlutterDelay::process (float* x, int n)
 {
-    Voice v (*this);
-    for (int i = 0; i < n; ++i)
-        x[i] = v.step (x[i]);
-    v.store();
+    runVoice<Voice> (*this, x, n);
 }
 
 void FlutterDelay::processPair (FlutterDelay& left, FlutterDelay& right, float* xl, float* xr, int n)
 {
-    Voice l (left), r (right);
-    for (int i = 0; i < n; ++i)
-    {
-        xl[i] = l.step (xl[i]);
-        xr[i] = r.step (xr[i]);
-    }
-    l.store();
-    r.store();
+    runVoicePair<Voice> (left, right, xl, xr, n);
 }
 
 void FlutterDelay::process (float& sample)

@@ -1,6 +1,7 @@
 #include "FlutterGain.h"
 
 #include "ForceInline.h"
+#include "VoiceLoops.h"
 
 void FlutterGain::prepare (double sampleRate)
 {
@@ -59,20 +60,10 @@ struct FlutterGain::Voice
 
 void FlutterGain::process (float* x, int n)
 {
-    Voice v (*this);
-    for (int i = 0; i < n; ++i)
-        x[i] = v.step (x[i]);
-    v.store();
+    runVoice<Voice> (*this, x, n);
 }
 
 void FlutterGain::processPair (FlutterGain& left, FlutterGain& right, float* xl, float* xr, int n)
 {
-    Voice l (left), r (right);
-    for (int i = 0; i < n; ++i)
-    {
-        xl[i] = l.step (xl[i]);
-        xr[i] = r.step (xr[i]);
-    }
-    l.store();
-    r.store();
+    runVoicePair<Voice> (left, right, xl, xr, n);
 }
