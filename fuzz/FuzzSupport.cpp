@@ -1,5 +1,7 @@
 #include "FuzzSupport.h"
 
+#include "notifications/PluginNotifications.h"
+
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,6 +22,7 @@ struct Session
     juce::File root;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
     std::unique_ptr<GrainfoldProcessor> processor;
+    std::unique_ptr<vellum::PluginNotifications> feed;
 };
 
 Session& session()
@@ -33,6 +36,7 @@ void takeDown()
 {
     auto& s = session();
     s.processor.reset();
+    s.feed.reset();
     fuzzsupport::dispatchPendingMessages();
     s.juce.reset();
     s.root.deleteRecursively();
@@ -79,6 +83,21 @@ GrainfoldProcessor& fuzzsupport::processor()
     if (s.processor == nullptr)
         s.processor = std::make_unique<GrainfoldProcessor>();
     return *s.processor;
+}
+
+vellum::PluginNotifications& fuzzsupport::feed()
+{
+    // Never started: no request is ever made.
+    auto& s = session();
+    if (s.feed == nullptr)
+        s.feed = std::make_unique<vellum::PluginNotifications> ("grainfold");
+    return *s.feed;
+}
+
+juce::File fuzzsupport::notificationCacheFile()
+{
+    static const juce::File cache (ProductIdentity (JucePlugin_Name, JucePlugin_Manufacturer).getNotificationCacheFile());
+    return cache;
 }
 
 void fuzzsupport::dispatchPendingMessages()

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace vellum { class PluginNotifications; }
+
 // The two entry points libFuzzer calls; each target defines them.
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
@@ -30,6 +32,12 @@ void writeQuietMakerSettings();
 
 /** The processor every input of a target goes through; made on first use. */
 GrainfoldProcessor& processor();
+
+/** The notification feed every input of a target goes through; made on first use, never started. */
+vellum::PluginNotifications& feed();
+
+/** Where the feed keeps its cache. */
+juce::File notificationCacheFile();
 
 /** Delivers whatever the last input left on the message queue, so nothing piles up over a run. */
 void dispatchPendingMessages();

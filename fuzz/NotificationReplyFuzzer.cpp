@@ -6,15 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 namespace
 {
-std::unique_ptr<vellum::PluginNotifications> feed;
-juce::File cache;
-
-void dropFeed() { feed.reset(); }
-
 // The first byte picks the status.
 constexpr int statuses[] = { 200, 200, 200, 200, 201, 204, 299, 300, 304, 404, 500 };
 
@@ -25,10 +19,7 @@ constexpr int noticeDepth = 8;
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     fuzzsupport::initialise();
-    // Never started: replies are handed in directly, no request is made.
-    feed = std::make_unique<vellum::PluginNotifications> ("grainfold");
-    std::atexit (dropFeed);
-    cache = juce::File (ProductIdentity (JucePlugin_Name, JucePlugin_Manufacturer).getNotificationCacheFile());
+    fuzzsupport::feed();
     return 0;
 }
 
@@ -38,9 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
 
     const int status = statuses[data[0] % std::size (statuses)];
+    const auto cache = fuzzsupport::notificationCacheFile();
     cache.deleteFile();
 
-    feed->takeReply (status, fuzzsupport::blockOf (data + 1, size - 1));
+    // Replies are handed in directly, as a completed request hands them over.
+    fuzzsupport::feed().takeReply (status, fuzzsupport::blockOf (data + 1, size - 1));
 
     if (cache.existsAsFile())
     {
