@@ -199,4 +199,22 @@ namespace fastmath
         for (; i < n; ++i)
             out[i] = tanh (in[i]);
     }
+
+    /** Double-precision stand-ins for coefficient maths (filter prewarps, shaper gains, smoothing
+        coefficients): close to the library's own results, so that coefficients rounded to float
+        almost always come out the same. */
+    namespace fine
+    {
+        /** e^x. */
+        inline double exp (double x) noexcept { return std::exp (x); }
+
+        /** 10^x. */
+        inline double exp10 (double x) noexcept { return std::pow (10.0, x); }
+
+        /** tan x for 0 <= x <= 0.49 pi: a filter's prewarp. */
+        inline double tan (double x) noexcept { return std::tan (x); }
+
+        /** tanh x. */
+        inline double tanh (double x) noexcept { return std::tanh (x); }
+    }
 }
