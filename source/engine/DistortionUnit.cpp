@@ -11,6 +11,7 @@ namespace
     constexpr float shelfQ = 0.7071f, shelfDb = 5.0f;
     constexpr double dcBlockerHz = 126.0; // R = 1 - 126 / rate: a pole near 20 Hz
     constexpr double silenceDb = -144.5;
+    constexpr double dbToExponent = 1.0 / 20.0; // 10^(dB / 20) is a gain
 
     double gainFromDb (double db) { return db > silenceDb ? std::pow (10.0, db / 20.0) : 0.0; }
 }
@@ -45,6 +46,12 @@ void DistortionUnit::setColor (float color)
 
 void DistortionUnit::updateShaper()
 {
+    if (! exactMaths)
+    {
+        updateShaperFast();
+        return;
+    }
+
     const double pos = gainFromDb ((1.0 + asymmetry) * driveDb);
     const double neg = gainFromDb ((1.0 - asymmetry) * driveDb);
     const double t = 0.5 * (std::tanh (neg) / neg + std::tanh (pos) / pos);
@@ -55,6 +62,25 @@ void DistortionUnit::updateShaper()
     negativeDrive = (float) neg;
     positiveScale = (float) (w / pos);
     negativeScale = (float) (w / neg);
+}
+
+void DistortionUnit::updateShaperFast() noexcept
+{
+    // The same gains with fewer library calls. With P = pos neg and N = tanh (neg) pos + tanh (pos) neg,
+    // t = N / (2 P), and g (trims - 0.5 tDb) = g (trims) / sqrt t, so each scale is
+    // g (trims) * (the other drive) / sqrt (N P / 2): no log10, one power fewer, one division.
+    // Over the clamped drive and colour the drives are at least g (1.25 dB) and t is above 1/1200,
+    // so no level here comes near the silence cut-off and dropping it changes nothing.
+    const double pos = fastmath::fine::exp10 ((1.0 + asymmetry) * driveDb * dbToExponent);
+    const double neg = fastmath::fine::exp10 ((1.0 - asymmetry) * driveDb * dbToExponent);
+    const double slopes = fastmath::fine::tanh (neg) * pos + fastmath::fine::tanh (pos) * neg;
+    const double q = fastmath::fine::exp10 (((double) driveTrim + (double) colorTrim) * dbToExponent)
+                   / std::sqrt (0.5 * slopes * (pos * neg));
+
+    positiveDrive = (float) pos;
+    negativeDrive = (float) neg;
+    positiveScale = (float) (q * neg);
+    negativeScale = (float) (q * pos);
 }
 
 void DistortionUnit::driveStep (float d)
@@ -118,12 +144,15 @@ void DistortionUnit::process (const float* in, float* out, int n, const Distorti
             return;
         }
 
-        // Shelves, shaper and DC blocker in one pass, each with its own state, from locals.
+        // Three passes, each filter recursion from locals: the pre-shelf; the shaper, whose samples
+        // do not depend on each other, so that the long tanh of one overlaps the next; then the
+        // post-shelf and the DC blocker.
         BiquadFilter::Stage pre (preShelf), post (postShelf);
-        float in1 = dcIn, out1 = dcOut;
-        const float r = dcCoefficient;
-        int i = 0;
+        float* s = shelved.data();
+        for (int i = 0; i < len; ++i)
+            s[i] = pre.processSample (x[i]);
 
+        int moving = 0;
         if (driveRamp.isRamping() || colorRamp.isRamping())
         {
             const ShaperSetting now = getShaperSetting();
@@ -131,56 +160,29 @@ void DistortionUnit::process (const float* in, float* out, int n, const Distorti
             if (leader != nullptr && leader->trackLength >= 0 && leader->trackBlock == len
                 && now.isSameAs (leader->trackStart))
             {
-                // The leader's ramps moved from this very state: its shaper frames are ours.
-                const ShaperFrame* frames = leader->track.data();
-                for (; i < leader->trackLength; ++i)
-                {
-                    const ShaperFrame& f = frames[i];
-                    const float v = pre.processSample (x[i]);
-                    const float y = v > 0.0f ? shaperTanh (f.positiveDrive * v) * f.positiveScale
-                                             : shaperTanh (f.negativeDrive * v) * f.negativeScale;
-                    const float u = post.processSample ((y - v) * f.wet + v);
-                    const float d = r * out1 + (u - in1);
-                    in1 = u;
-                    out1 = d;
-                    x[i] = d;
-                }
-
-                // ... and so is where they ended.
+                // The leader's ramps moved from this very state: its shaper frames are ours, and
+                // so is where they ended.
+                moving = leader->trackLength;
+                shapeTracked (s, leader->track.data(), moving);
                 setShaperSetting (leader->trackEnd);
             }
             else
             {
                 trackStart = now;
                 trackBlock = len;
-                ShaperFrame* frames = track.data();
-
-                for (; i < len && (driveRamp.isRamping() || colorRamp.isRamping()); ++i)
-                {
-                    const float v = pre.processSample (x[i]);
-                    const float u = post.processSample (shapeMoving (v));
-                    frames[i] = { positiveDrive, negativeDrive, positiveScale, negativeScale, wet };
-                    const float d = r * out1 + (u - in1);
-                    in1 = u;
-                    out1 = d;
-                    x[i] = d;
-                }
-
-                trackLength = i;
+                moving = stepRamps (len);
+                shapeTracked (s, track.data(), moving);
+                trackLength = moving;
                 trackEnd = getShaperSetting();
             }
         }
 
-        // Until a ramp moves again the shaper's gains stand still. The rest of the block runs in
-        // three passes: the pre-shelf; the shaper, whose samples do not depend on each other, so
-        // that the long tanh of one overlaps the next; then the post-shelf and the DC blocker.
-        float* s = shelved.data();
-        for (int j = i; j < len; ++j)
-            s[j] = pre.processSample (x[j]);
+        // Until a ramp moves again the shaper's gains stand still.
+        shapeIdle (s + moving, len - moving);
 
-        shapeIdle (s + i, len - i);
-
-        for (; i < len; ++i)
+        const float r = dcCoefficient;
+        float in1 = dcIn, out1 = dcOut;
+        for (int i = 0; i < len; ++i)
         {
             const float u = post.processSample (s[i]);
             const float d = r * out1 + (u - in1);
@@ -194,6 +196,47 @@ void DistortionUnit::process (const float* in, float* out, int n, const Distorti
         dcIn = in1;
         dcOut = out1;
     });
+}
+
+int DistortionUnit::stepRamps (int len)
+{
+    ShaperFrame* frames = track.data();
+    int i = 0;
+    for (; i < len && (driveRamp.isRamping() || colorRamp.isRamping()); ++i)
+    {
+        stepShaper();
+        frames[i] = { positiveDrive, negativeDrive, positiveScale, negativeScale, wet };
+    }
+    return i;
+}
+
+void DistortionUnit::shapeTracked (float* x, const ShaperFrame* frames, int len) noexcept
+{
+    if (exactMaths)
+    {
+        for (int i = 0; i < len; ++i)
+        {
+            const ShaperFrame& f = frames[i];
+            const float v = x[i];
+            const float y = v > 0.0f ? std::tanh (f.positiveDrive * v) * f.positiveScale
+                                     : std::tanh (f.negativeDrive * v) * f.negativeScale;
+            x[i] = (y - v) * f.wet + v;
+        }
+        return;
+    }
+
+    // As shapeIdle(), with each sample's own gains.
+    float* t = shaped.data();
+    for (int i = 0; i < len; ++i)
+        t[i] = (x[i] > 0.0f ? frames[i].positiveDrive : frames[i].negativeDrive) * x[i];
+    fastmath::tanh (t, t, len);
+    for (int i = 0; i < len; ++i)
+    {
+        const ShaperFrame& f = frames[i];
+        const float v = x[i];
+        const float y = t[i] * (v > 0.0f ? f.positiveScale : f.negativeScale);
+        x[i] = (y - v) * f.wet + v;
+    }
 }
 
 void DistortionUnit::shapeIdle (float* x, int len) noexcept
@@ -286,7 +329,7 @@ void DistortionUnit::processPair (DistortionUnit& left, DistortionUnit& right, f
     }
 }
 
-float DistortionUnit::shapeMoving (float v)
+void DistortionUnit::stepShaper()
 {
     // The shaper depends only on the derived values, so one update serves both steps.
     const bool driveMoves = driveRamp.isRamping(), colorMoves = colorRamp.isRamping();
@@ -296,7 +339,11 @@ float DistortionUnit::shapeMoving (float v)
         colorStep (colorRamp.next());
     if (driveMoves || colorMoves)
         updateShaper();
+}
 
+float DistortionUnit::shapeMoving (float v)
+{
+    stepShaper();
     const float y = v > 0.0f ? shaperTanh (positiveDrive * v) * positiveScale
                              : shaperTanh (negativeDrive * v) * negativeScale;
     return (y - v) * wet + v;

@@ -37,7 +37,8 @@ public:
     /** The library's tanh on the signal instead of the close approximation. */
     void setExactMaths (bool exact)     { exactMaths = exact; }
 
-    /** Recomputes the shaper's input and output gains from drive, asymmetry and trims. */
+    /** Recomputes the shaper's input and output gains from drive, asymmetry and trims: with the
+        library's functions under exact maths, otherwise through the close stand-ins. */
     void updateShaper();
 
     float getWet() const noexcept           { return wet; }
@@ -61,13 +62,21 @@ private:
         float positiveDrive, negativeDrive, positiveScale, negativeScale, wet;
     };
 
+    void updateShaperFast() noexcept;
     ShaperSetting getShaperSetting() const noexcept;
     void setShaperSetting (const ShaperSetting& s) noexcept;
 
     void driveStep (float d);
     void colorStep (float c);
+    /** Steps whichever ramps move and updates the shaper once. */
+    void stepShaper();
+    /** Steps the ramps while either moves, at most len samples, keeping each sample's shaper
+        frame in track; returns how many samples that was. */
+    int stepRamps (int len);
     /** Steps the ramps and shapes one pre-shelved sample. */
     float shapeMoving (float v);
+    /** Shapes pre-shelved samples in place, each with its own frame. */
+    void shapeTracked (float* x, const ShaperFrame* frames, int len) noexcept;
     void shape (const float* shelvedIn, float* x, int len);
     /** Shapes pre-shelved samples in place with the gains standing still. */
     void shapeIdle (float* x, int len) noexcept;
