@@ -42,6 +42,8 @@ public:
     void updateShaper();
 
     float getWet() const noexcept           { return wet; }
+    float getPositiveDrive() const noexcept { return positiveDrive; }
+    float getNegativeDrive() const noexcept { return negativeDrive; }
     float getPositiveScale() const noexcept { return positiveScale; }
     float getNegativeScale() const noexcept { return negativeScale; }
 
