@@ -23,7 +23,11 @@ DistortionUnit::DistortionUnit (int rate, int maxBlockSize)
       postShelf (BiquadFilter::lowShelf, (float) (shelfHz / rate), shelfQ, shelfDb),
       shelved ((size_t) getCapacity(), 0.0f),
       shaped ((size_t) getCapacity(), 0.0f),
-      track ((size_t) getCapacity())
+      track ((size_t) getCapacity()),
+      rampDb ((size_t) getCapacity()),
+      rampAsymmetry ((size_t) getCapacity()),
+      rampDriveTrim ((size_t) getCapacity()),
+      rampColorTrim ((size_t) getCapacity())
 {
     driveRamp.reset (rate, rampSeconds);
     colorRamp.reset (rate, rampSeconds);
@@ -66,21 +70,27 @@ void DistortionUnit::updateShaper()
 
 void DistortionUnit::updateShaperFast() noexcept
 {
-    // The same gains with fewer library calls. With P = pos neg and N = tanh (neg) pos + tanh (pos) neg,
-    // t = N / (2 P), and g (trims - 0.5 tDb) = g (trims) / sqrt t, so each scale is
-    // g (trims) * (the other drive) / sqrt (N P / 2): no log10, one power fewer, one division.
-    // Over the clamped drive and colour the drives are at least g (1.25 dB) and t is above 1/1200,
-    // so no level here comes near the silence cut-off and dropping it changes nothing.
-    const double pos = fastmath::fine::exp10 ((1.0 + asymmetry) * driveDb * dbToExponent);
-    const double neg = fastmath::fine::exp10 ((1.0 - asymmetry) * driveDb * dbToExponent);
-    const double slopes = fastmath::fine::tanh (neg) * pos + fastmath::fine::tanh (pos) * neg;
-    const double q = fastmath::fine::exp10 (((double) driveTrim + (double) colorTrim) * dbToExponent)
-                   / std::sqrt (0.5 * slopes * (pos * neg));
+    const Gains g = fastGains (driveDb, asymmetry, driveTrim, colorTrim);
+    positiveDrive = g.positiveDrive;
+    negativeDrive = g.negativeDrive;
+    positiveScale = g.positiveScale;
+    negativeScale = g.negativeScale;
+}
 
-    positiveDrive = (float) pos;
-    negativeDrive = (float) neg;
-    positiveScale = (float) (q * neg);
-    negativeScale = (float) (q * pos);
+DistortionUnit::Gains DistortionUnit::fastGains (float db, float asym, float dTrim, float cTrim) noexcept
+{
+    // The same gains with fewer steps. With P = pos neg and N = tanh (neg) pos + tanh (pos) neg,
+    // t = N / (2 P), and g (trims - 0.5 tDb) = g (trims) / sqrt t, so each scale is
+    // g (trims) * (the other drive) / sqrt (N P / 2): no log10, and one division where there were
+    // four. Over the clamped drive and colour the drives are at least 1 (0 dB until the drive
+    // first moves, 1.25 dB from then on) and t is above 1/1200, so no level here comes near the
+    // silence cut-off and dropping it changes nothing.
+    const double pos = fastmath::fine::exp10 ((1.0 + asym) * db * dbToExponent);
+    const double neg = fastmath::fine::exp10 ((1.0 - asym) * db * dbToExponent);
+    const double slopes = fastmath::fine::tanh (neg) * pos + fastmath::fine::tanh (pos) * neg;
+    const double q = fastmath::fine::exp10 (((double) dTrim + (double) cTrim) * dbToExponent)
+                   / std::sqrt (0.5 * slopes * (pos * neg));
+    return { (float) pos, (float) neg, (float) (q * neg), (float) (q * pos) };
 }
 
 void DistortionUnit::driveStep (float d)
@@ -202,12 +212,144 @@ int DistortionUnit::stepRamps (int len)
 {
     ShaperFrame* frames = track.data();
     int i = 0;
+
+    if (exactMaths)
+    {
+        for (; i < len && (driveRamp.isRamping() || colorRamp.isRamping()); ++i)
+        {
+            stepShaper();
+            frames[i] = { positiveDrive, negativeDrive, positiveScale, negativeScale, wet };
+        }
+        return i;
+    }
+
+    // The ramps first, keeping what the gains are worked out from, then the gains of all those
+    // steps in one pass.
+    float* db = rampDb.data();
+    float* asym = rampAsymmetry.data();
+    float* dTrim = rampDriveTrim.data();
+    float* cTrim = rampColorTrim.data();
     for (; i < len && (driveRamp.isRamping() || colorRamp.isRamping()); ++i)
     {
-        stepShaper();
-        frames[i] = { positiveDrive, negativeDrive, positiveScale, negativeScale, wet };
+        if (driveRamp.isRamping())
+            driveStep (driveRamp.next());
+        if (colorRamp.isRamping())
+            colorStep (colorRamp.next());
+        db[i] = driveDb;
+        asym[i] = asymmetry;
+        dTrim[i] = driveTrim;
+        cTrim[i] = colorTrim;
+        frames[i].wet = wet;
+    }
+
+    fillGains (i);
+    if (i > 0)
+    {
+        const ShaperFrame& last = frames[i - 1];
+        positiveDrive = last.positiveDrive;
+        negativeDrive = last.negativeDrive;
+        positiveScale = last.positiveScale;
+        negativeScale = last.negativeScale;
     }
     return i;
+}
+
+#if GRAINFOLD_FASTMATH_SSE2
+namespace
+{
+    /** fastmath::fine::exp in two lanes, step for step, so each lane gives its result bit for bit
+        (for -708 < x < 709, which every exponent here is). */
+    inline __m128d expLanes (__m128d x) noexcept
+    {
+        namespace d = fastmath::fine::detail;
+        const __m128d shift = _mm_set1_pd (d::roundingShift);
+        const __m128d shifted = _mm_add_pd (_mm_mul_pd (x, _mm_set1_pd (d::log2eTimes64)), shift);
+        const __m128d n = _mm_sub_pd (shifted, shift);
+        const __m128d r = _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (n, _mm_set1_pd (d::ln2By64Hi))),
+                                      _mm_mul_pd (n, _mm_set1_pd (d::ln2By64Lo)));
+
+        // n of each lane sits in the low 32 bits of its shifted value.
+        const __m128i bits = _mm_castpd_si128 (shifted);
+        const int k0 = _mm_cvtsi128_si32 (bits);
+        const int k1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (bits, _MM_SHUFFLE (3, 2, 3, 2)));
+
+        const __m128d r2 = _mm_mul_pd (r, r);
+        const __m128d inner = _mm_add_pd (_mm_add_pd (_mm_set1_pd (1.0 / 24), _mm_mul_pd (r, _mm_set1_pd (1.0 / 120))),
+                                          _mm_mul_pd (r2, _mm_set1_pd (1.0 / 720)));
+        const __m128d outer = _mm_add_pd (_mm_add_pd (_mm_set1_pd (0.5), _mm_mul_pd (r, _mm_set1_pd (1.0 / 6))),
+                                          _mm_mul_pd (r2, inner));
+        const __m128d p = _mm_add_pd (r, _mm_mul_pd (r2, outer));
+        const __m128d t = _mm_set_pd (d::powersOfTwo[k1 & (d::tableSize - 1)], d::powersOfTwo[k0 & (d::tableSize - 1)]);
+        const __m128d scale = _mm_set_pd (d::exp2Int (k1 >> d::tableBits), d::exp2Int (k0 >> d::tableBits));
+        return _mm_mul_pd (_mm_add_pd (t, _mm_mul_pd (t, p)), scale);
+    }
+
+    /** fastmath::fine::tanh in two lanes for x >= 1 (every drive is), where it takes e^2x. */
+    inline __m128d tanhLanes (__m128d x) noexcept
+    {
+        const __m128d y = _mm_mul_pd (_mm_set1_pd (2.0), _mm_min_pd (x, _mm_set1_pd (20.0)));
+        const __m128d em1 = _mm_sub_pd (expLanes (y), _mm_set1_pd (1.0));
+        return _mm_div_pd (em1, _mm_add_pd (em1, _mm_set1_pd (2.0)));
+    }
+
+    /** Two floats from p, widened. */
+    inline __m128d loadTwo (const float* p) noexcept
+    {
+        return _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p))));
+    }
+}
+#endif
+
+void DistortionUnit::fillGains (int len) noexcept
+{
+    ShaperFrame* frames = track.data();
+    const float* db = rampDb.data();
+    const float* asym = rampAsymmetry.data();
+    const float* dTrim = rampDriveTrim.data();
+    const float* cTrim = rampColorTrim.data();
+    int i = 0;
+
+   #if GRAINFOLD_FASTMATH_SSE2
+    // fastGains() two steps at a time, one per lane, in the same order of operations.
+    const __m128d one = _mm_set1_pd (1.0);
+    for (; i + 2 <= len; i += 2)
+    {
+        const __m128d a = loadTwo (asym + i), drive = loadTwo (db + i);
+        const __m128d pos = expLanes (_mm_mul_pd (_mm_mul_pd (_mm_mul_pd (_mm_add_pd (one, a), drive),
+                                                              _mm_set1_pd (dbToExponent)),
+                                                  _mm_set1_pd (fastmath::fine::detail::ln10)));
+        const __m128d neg = expLanes (_mm_mul_pd (_mm_mul_pd (_mm_mul_pd (_mm_sub_pd (one, a), drive),
+                                                              _mm_set1_pd (dbToExponent)),
+                                                  _mm_set1_pd (fastmath::fine::detail::ln10)));
+        const __m128d slopes = _mm_add_pd (_mm_mul_pd (tanhLanes (neg), pos), _mm_mul_pd (tanhLanes (pos), neg));
+        const __m128d trims = _mm_add_pd (loadTwo (dTrim + i), loadTwo (cTrim + i));
+        const __m128d level = expLanes (_mm_mul_pd (_mm_mul_pd (trims, _mm_set1_pd (dbToExponent)),
+                                                    _mm_set1_pd (fastmath::fine::detail::ln10)));
+        const __m128d q = _mm_div_pd (level, _mm_sqrt_pd (_mm_mul_pd (_mm_mul_pd (_mm_set1_pd (0.5), slopes),
+                                                                      _mm_mul_pd (pos, neg))));
+        float drives[4], scales[4];
+        _mm_storeu_ps (drives, _mm_movelh_ps (_mm_cvtpd_ps (pos), _mm_cvtpd_ps (neg)));
+        _mm_storeu_ps (scales, _mm_movelh_ps (_mm_cvtpd_ps (_mm_mul_pd (q, neg)), _mm_cvtpd_ps (_mm_mul_pd (q, pos))));
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            ShaperFrame& f = frames[i + lane];
+            f.positiveDrive = drives[lane];
+            f.negativeDrive = drives[2 + lane];
+            f.positiveScale = scales[lane];
+            f.negativeScale = scales[2 + lane];
+        }
+    }
+   #endif
+
+    for (; i < len; ++i)
+    {
+        const Gains g = fastGains (db[i], asym[i], dTrim[i], cTrim[i]);
+        ShaperFrame& f = frames[i];
+        f.positiveDrive = g.positiveDrive;
+        f.negativeDrive = g.negativeDrive;
+        f.positiveScale = g.positiveScale;
+        f.negativeScale = g.negativeScale;
+    }
 }
 
 void DistortionUnit::shapeTracked (float* x, const ShaperFrame* frames, int len) noexcept

@@ -64,7 +64,16 @@ private:
         float positiveDrive, negativeDrive, positiveScale, negativeScale, wet;
     };
 
+    // The four gains of one shaper setting.
+    struct Gains
+    {
+        float positiveDrive, negativeDrive, positiveScale, negativeScale;
+    };
+
     void updateShaperFast() noexcept;
+    static Gains fastGains (float db, float asym, float dTrim, float cTrim) noexcept;
+    /** The fast gains of the first len ramp steps kept by stepRamps(), into their frames. */
+    void fillGains (int len) noexcept;
     ShaperSetting getShaperSetting() const noexcept;
     void setShaperSetting (const ShaperSetting& s) noexcept;
 
@@ -107,4 +116,6 @@ private:
     std::vector<ShaperFrame> track;
     int trackLength = -1, trackBlock = 0;
     ShaperSetting trackStart {}, trackEnd {};
+    // Under fast maths, what the gains of those frames are worked out from.
+    std::vector<float> rampDb, rampAsymmetry, rampDriveTrim, rampColorTrim;
 };

@@ -135,5 +135,15 @@ TEST (DistortionUnit, FastShaperGainsMatchTheExactOnesOverDriveAndColour)
                 EXPECT_NEAR (got, want, oneStep * want) << g.name << ", drive " << drive << " colour " << color;
             }
             EXPECT_EQ (fast.getWet(), exact.getWet());
+
+            // The moving shaper works its gains out for many steps at once; one by one they
+            // come out the same.
+            const float blockGains[] = { fast.getPositiveDrive(), fast.getNegativeDrive(),
+                                         fast.getPositiveScale(), fast.getNegativeScale() };
+            fast.updateShaper();
+            const float singleGains[] = { fast.getPositiveDrive(), fast.getNegativeDrive(),
+                                          fast.getPositiveScale(), fast.getNegativeScale() };
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ (blockGains[i], singleGains[i]) << gains[i].name << ", drive " << drive << " colour " << color;
         }
 }
