@@ -23,7 +23,7 @@ DistortionUnit::DistortionUnit (int rate, int maxBlockSize)
       postShelf (BiquadFilter::lowShelf, (float) (shelfHz / rate), shelfQ, shelfDb),
       shelved ((size_t) getCapacity(), 0.0f),
       shaped ((size_t) getCapacity(), 0.0f),
-      track ((size_t) getCapacity()),
+      track (getCapacity()),
       rampDb ((size_t) getCapacity()),
       rampAsymmetry ((size_t) getCapacity()),
       rampDriveTrim ((size_t) getCapacity()),
@@ -93,7 +93,7 @@ DistortionUnit::Gains DistortionUnit::fastGains (float db, float asym, float dTr
     return { (float) pos, (float) neg, (float) (q * neg), (float) (q * pos) };
 }
 
-void DistortionUnit::driveStep (float d)
+inline void DistortionUnit::driveStep (float d)
 {
     const float s = d * d;
     driveDb = 30.0f * s + 5.0f;
@@ -101,7 +101,7 @@ void DistortionUnit::driveStep (float d)
     driveTrim = -2.0f * s;
 }
 
-void DistortionUnit::colorStep (float c)
+inline void DistortionUnit::colorStep (float c)
 {
     colorTrim = 3.5f * c - 1.0f;
     asymmetry = 0.75f * c;
@@ -144,7 +144,7 @@ void DistortionUnit::process (const float* in, float* out, int n, const Distorti
 
     runMono (in, out, n, [this, leader] (float* x, int len)
     {
-        if (preShelf.isRamping() || postShelf.isRamping())
+        if (shelvesMove())
         {
             float* s = shelved.data();
             preShelf.process (x, s, len);
@@ -162,33 +162,7 @@ void DistortionUnit::process (const float* in, float* out, int n, const Distorti
         for (int i = 0; i < len; ++i)
             s[i] = pre.processSample (x[i]);
 
-        int moving = 0;
-        if (driveRamp.isRamping() || colorRamp.isRamping())
-        {
-            const ShaperSetting now = getShaperSetting();
-
-            if (leader != nullptr && leader->trackLength >= 0 && leader->trackBlock == len
-                && now.isSameAs (leader->trackStart))
-            {
-                // The leader's ramps moved from this very state: its shaper frames are ours, and
-                // so is where they ended.
-                moving = leader->trackLength;
-                shapeTracked (s, leader->track.data(), moving);
-                setShaperSetting (leader->trackEnd);
-            }
-            else
-            {
-                trackStart = now;
-                trackBlock = len;
-                moving = stepRamps (len);
-                shapeTracked (s, track.data(), moving);
-                trackLength = moving;
-                trackEnd = getShaperSetting();
-            }
-        }
-
-        // Until a ramp moves again the shaper's gains stand still.
-        shapeIdle (s + moving, len - moving);
+        shapeShelved (s, len, leader);
 
         const float r = dcCoefficient;
         float in1 = dcIn, out1 = dcOut;
@@ -208,9 +182,40 @@ void DistortionUnit::process (const float* in, float* out, int n, const Distorti
     });
 }
 
+void DistortionUnit::shapeShelved (float* s, int len, const DistortionUnit* leader)
+{
+    int moving = 0;
+    if (driveRamp.isRamping() || colorRamp.isRamping())
+    {
+        const ShaperSetting now = getShaperSetting();
+
+        if (leader != nullptr && leader->trackLength >= 0 && leader->trackBlock == len
+            && now.isSameAs (leader->trackStart))
+        {
+            // The leader's ramps moved from this very state: its shaper frames are ours, and
+            // so is where they ended.
+            moving = leader->trackLength;
+            shapeTracked (s, leader->track, moving);
+            setShaperSetting (leader->trackEnd);
+        }
+        else
+        {
+            trackStart = now;
+            trackBlock = len;
+            moving = stepRamps (len);
+            shapeTracked (s, track, moving);
+            trackLength = moving;
+            trackEnd = getShaperSetting();
+        }
+    }
+
+    // Until a ramp moves again the shaper's gains stand still.
+    shapeIdle (s + moving, len - moving);
+}
+
 int DistortionUnit::stepRamps (int len)
 {
-    ShaperFrame* frames = track.data();
+    ShaperTrack& t = track;
     int i = 0;
 
     if (exactMaths)
@@ -218,7 +223,11 @@ int DistortionUnit::stepRamps (int len)
         for (; i < len && (driveRamp.isRamping() || colorRamp.isRamping()); ++i)
         {
             stepShaper();
-            frames[i] = { positiveDrive, negativeDrive, positiveScale, negativeScale, wet };
+            t.positiveDrive[(size_t) i] = positiveDrive;
+            t.negativeDrive[(size_t) i] = negativeDrive;
+            t.positiveScale[(size_t) i] = positiveScale;
+            t.negativeScale[(size_t) i] = negativeScale;
+            t.wet[(size_t) i] = wet;
         }
         return i;
     }
@@ -229,6 +238,7 @@ int DistortionUnit::stepRamps (int len)
     float* asym = rampAsymmetry.data();
     float* dTrim = rampDriveTrim.data();
     float* cTrim = rampColorTrim.data();
+    float* w = t.wet.data();
     for (; i < len && (driveRamp.isRamping() || colorRamp.isRamping()); ++i)
     {
         if (driveRamp.isRamping())
@@ -239,17 +249,17 @@ int DistortionUnit::stepRamps (int len)
         asym[i] = asymmetry;
         dTrim[i] = driveTrim;
         cTrim[i] = colorTrim;
-        frames[i].wet = wet;
+        w[i] = wet;
     }
 
     fillGains (i);
     if (i > 0)
     {
-        const ShaperFrame& last = frames[i - 1];
-        positiveDrive = last.positiveDrive;
-        negativeDrive = last.negativeDrive;
-        positiveScale = last.positiveScale;
-        negativeScale = last.negativeScale;
+        const size_t last = (size_t) i - 1;
+        positiveDrive = t.positiveDrive[last];
+        negativeDrive = t.negativeDrive[last];
+        positiveScale = t.positiveScale[last];
+        negativeScale = t.negativeScale[last];
     }
     return i;
 }
@@ -268,10 +278,13 @@ namespace
         const __m128d r = _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (n, _mm_set1_pd (d::ln2By64Hi))),
                                       _mm_mul_pd (n, _mm_set1_pd (d::ln2By64Lo)));
 
-        // n of each lane sits in the low 32 bits of its shifted value.
+        // n of each lane sits in the low 32 bits of its shifted value: its low bits pick the table
+        // entry, the rest, biased, become the exponent field of 2^m.
         const __m128i bits = _mm_castpd_si128 (shifted);
         const int k0 = _mm_cvtsi128_si32 (bits);
         const int k1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (bits, _MM_SHUFFLE (3, 2, 3, 2)));
+        const __m128i m = _mm_add_epi32 (_mm_srai_epi32 (bits, d::tableBits), _mm_set1_epi32 (1023));
+        const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (m, 52));
 
         const __m128d r2 = _mm_mul_pd (r, r);
         const __m128d inner = _mm_add_pd (_mm_add_pd (_mm_set1_pd (1.0 / 24), _mm_mul_pd (r, _mm_set1_pd (1.0 / 120))),
@@ -280,7 +293,6 @@ namespace
                                           _mm_mul_pd (r2, inner));
         const __m128d p = _mm_add_pd (r, _mm_mul_pd (r2, outer));
         const __m128d t = _mm_set_pd (d::powersOfTwo[k1 & (d::tableSize - 1)], d::powersOfTwo[k0 & (d::tableSize - 1)]);
-        const __m128d scale = _mm_set_pd (d::exp2Int (k1 >> d::tableBits), d::exp2Int (k0 >> d::tableBits));
         return _mm_mul_pd (_mm_add_pd (t, _mm_mul_pd (t, p)), scale);
     }
 
@@ -297,12 +309,21 @@ namespace
     {
         return _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p))));
     }
+
+    /** Two doubles to p, narrowed. */
+    inline void storeTwo (float* p, __m128d v) noexcept
+    {
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (p), _mm_castps_si128 (_mm_cvtpd_ps (v)));
+    }
 }
 #endif
 
 void DistortionUnit::fillGains (int len) noexcept
 {
-    ShaperFrame* frames = track.data();
+    float* pd = track.positiveDrive.data();
+    float* nd = track.negativeDrive.data();
+    float* ps = track.positiveScale.data();
+    float* ns = track.negativeScale.data();
     const float* db = rampDb.data();
     const float* asym = rampAsymmetry.data();
     const float* dTrim = rampDriveTrim.data();
@@ -327,57 +348,56 @@ void DistortionUnit::fillGains (int len) noexcept
                                                     _mm_set1_pd (fastmath::fine::detail::ln10)));
         const __m128d q = _mm_div_pd (level, _mm_sqrt_pd (_mm_mul_pd (_mm_mul_pd (_mm_set1_pd (0.5), slopes),
                                                                       _mm_mul_pd (pos, neg))));
-        float drives[4], scales[4];
-        _mm_storeu_ps (drives, _mm_movelh_ps (_mm_cvtpd_ps (pos), _mm_cvtpd_ps (neg)));
-        _mm_storeu_ps (scales, _mm_movelh_ps (_mm_cvtpd_ps (_mm_mul_pd (q, neg)), _mm_cvtpd_ps (_mm_mul_pd (q, pos))));
-        for (int lane = 0; lane < 2; ++lane)
-        {
-            ShaperFrame& f = frames[i + lane];
-            f.positiveDrive = drives[lane];
-            f.negativeDrive = drives[2 + lane];
-            f.positiveScale = scales[lane];
-            f.negativeScale = scales[2 + lane];
-        }
+        storeTwo (pd + i, pos);
+        storeTwo (nd + i, neg);
+        storeTwo (ps + i, _mm_mul_pd (q, neg));
+        storeTwo (ns + i, _mm_mul_pd (q, pos));
     }
    #endif
 
     for (; i < len; ++i)
     {
         const Gains g = fastGains (db[i], asym[i], dTrim[i], cTrim[i]);
-        ShaperFrame& f = frames[i];
-        f.positiveDrive = g.positiveDrive;
-        f.negativeDrive = g.negativeDrive;
-        f.positiveScale = g.positiveScale;
-        f.negativeScale = g.negativeScale;
+        pd[i] = g.positiveDrive;
+        nd[i] = g.negativeDrive;
+        ps[i] = g.positiveScale;
+        ns[i] = g.negativeScale;
     }
 }
 
-void DistortionUnit::shapeTracked (float* x, const ShaperFrame* frames, int len) noexcept
+void DistortionUnit::shapeTracked (float* x, const ShaperTrack& frames, int len) noexcept
 {
+    const float* pd = frames.positiveDrive.data();
+    const float* nd = frames.negativeDrive.data();
+    const float* ps = frames.positiveScale.data();
+    const float* ns = frames.negativeScale.data();
+    const float* w = frames.wet.data();
+
     if (exactMaths)
     {
         for (int i = 0; i < len; ++i)
         {
-            const ShaperFrame& f = frames[i];
             const float v = x[i];
-            const float y = v > 0.0f ? std::tanh (f.positiveDrive * v) * f.positiveScale
-                                     : std::tanh (f.negativeDrive * v) * f.negativeScale;
-            x[i] = (y - v) * f.wet + v;
+            const float y = v > 0.0f ? std::tanh (pd[i] * v) * ps[i] : std::tanh (nd[i] * v) * ns[i];
+            x[i] = (y - v) * w[i] + v;
         }
         return;
     }
 
-    // As shapeIdle(), with each sample's own gains.
+    // As shapeIdle(), with each sample's own gains. Both gains of a pair are read before one is
+    // picked, so the pick is a select, not a jump on the signal's sign.
     float* t = shaped.data();
     for (int i = 0; i < len; ++i)
-        t[i] = (x[i] > 0.0f ? frames[i].positiveDrive : frames[i].negativeDrive) * x[i];
+    {
+        const float v = x[i], up = pd[i], down = nd[i];
+        t[i] = (v > 0.0f ? up : down) * v;
+    }
     fastmath::tanh (t, t, len);
     for (int i = 0; i < len; ++i)
     {
-        const ShaperFrame& f = frames[i];
-        const float v = x[i];
-        const float y = t[i] * (v > 0.0f ? f.positiveScale : f.negativeScale);
-        x[i] = (y - v) * f.wet + v;
+        const float v = x[i], up = ps[i], down = ns[i];
+        const float y = t[i] * (v > 0.0f ? up : down);
+        x[i] = (y - v) * w[i] + v;
     }
 }
 
@@ -418,10 +438,10 @@ void DistortionUnit::shapeIdle (float* x, int len, Tanh&& tanhOf) const noexcept
 
 void DistortionUnit::processPair (DistortionUnit& left, DistortionUnit& right, float* xl, float* xr, int n)
 {
-    const bool paired = left.isIdle() && right.isIdle()
+    const bool paired = ! left.shelvesMove() && ! right.shelvesMove()
         && runPaired (left, right, xl, xr, n, [&left, &right] (float* a, float* b, int len)
            {
-               // The idle path of process() for both channels, their filter recursions side by side.
+               // process() for both channels, their filter recursions side by side.
                left.trackLength = -1;
                right.trackLength = -1;
                float* sa = left.shelved.data();
@@ -434,8 +454,8 @@ void DistortionUnit::processPair (DistortionUnit& left, DistortionUnit& right, f
                    sb[i] = preB.processSample (b[i]);
                }
 
-               left.shapeIdle (sa, len);
-               right.shapeIdle (sb, len);
+               left.shapeShelved (sa, len, nullptr);
+               right.shapeShelved (sb, len, &left);
 
                BiquadFilter::Stage postA (left.postShelf), postB (right.postShelf);
                const float ra = left.dcCoefficient, rb = right.dcCoefficient;
