@@ -321,5 +321,136 @@ namespace fastmath
             const double t = em1 / (em1 + 2.0);
             return x < 0.0 ? -t : t;
         }
+
+       #if GRAINFOLD_FASTMATH_SSE2
+        /** The same functions on two doubles at once, giving the very bits of the one-at-a-time
+            forms lane by lane, so a coefficient does not depend on which path computed it. */
+        namespace lanes
+        {
+            namespace detail
+            {
+                using namespace fine::detail;
+
+                inline __m128d splat (double v) noexcept { return _mm_set1_pd (v); }
+
+                /** Lanes outside expInRange's range, or NaN. */
+                inline int outsideExpRange (__m128d x) noexcept
+                {
+                    const __m128d inside = _mm_and_pd (_mm_cmpgt_pd (x, splat (-708.0)), _mm_cmplt_pd (x, splat (709.0)));
+                    return _mm_movemask_pd (inside) ^ 3;
+                }
+
+                inline __m128d expm1Reduced (__m128d r) noexcept
+                {
+                    const __m128d r2 = _mm_mul_pd (r, r);
+                    __m128d even = splat (1.0 / 479001600);
+                    even = _mm_add_pd (splat (1.0 / 3628800), _mm_mul_pd (r2, even));
+                    even = _mm_add_pd (splat (1.0 / 40320), _mm_mul_pd (r2, even));
+                    even = _mm_add_pd (splat (1.0 / 720), _mm_mul_pd (r2, even));
+                    even = _mm_add_pd (splat (1.0 / 24), _mm_mul_pd (r2, even));
+                    even = _mm_add_pd (splat (1.0 / 2), _mm_mul_pd (r2, even));
+                    __m128d odd = splat (1.0 / 6227020800.0);
+                    odd = _mm_add_pd (splat (1.0 / 39916800), _mm_mul_pd (r2, odd));
+                    odd = _mm_add_pd (splat (1.0 / 362880), _mm_mul_pd (r2, odd));
+                    odd = _mm_add_pd (splat (1.0 / 5040), _mm_mul_pd (r2, odd));
+                    odd = _mm_add_pd (splat (1.0 / 120), _mm_mul_pd (r2, odd));
+                    odd = _mm_add_pd (splat (1.0 / 6), _mm_mul_pd (r2, odd));
+                    return _mm_add_pd (r, _mm_mul_pd (r2, _mm_add_pd (even, _mm_mul_pd (r, odd))));
+                }
+
+                inline __m128d expInRange (__m128d x) noexcept
+                {
+                    const __m128d shifted = _mm_add_pd (_mm_mul_pd (x, splat (log2eTimes64)), splat (roundingShift));
+                    const __m128d n = _mm_sub_pd (shifted, splat (roundingShift));
+                    const __m128d r = _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (n, splat (ln2By64Hi))), _mm_mul_pd (n, splat (ln2By64Lo)));
+                    const __m128d r2 = _mm_mul_pd (r, r);
+                    // r + r2 (0.5 + r / 6 + r2 (1 / 24 + r / 120 + r2 / 720)), in the scalar form's order.
+                    const __m128d inner = _mm_add_pd (_mm_add_pd (splat (1.0 / 24), _mm_mul_pd (r, splat (1.0 / 120))),
+                                                      _mm_mul_pd (r2, splat (1.0 / 720)));
+                    const __m128d outer = _mm_add_pd (_mm_add_pd (splat (0.5), _mm_mul_pd (r, splat (1.0 / 6))), _mm_mul_pd (r2, inner));
+                    const __m128d p = _mm_add_pd (r, _mm_mul_pd (r2, outer));
+
+                    // n sits in the low bits of each lane: the table index and the power of two.
+                    const __m128i bits = _mm_castpd_si128 (shifted);
+                    const int k0 = _mm_cvtsi128_si32 (bits);
+                    const int k1 = _mm_cvtsi128_si32 (_mm_srli_si128 (bits, 8));
+                    const __m128d t = _mm_setr_pd (powersOfTwo[k0 & (tableSize - 1)], powersOfTwo[k1 & (tableSize - 1)]);
+                    const __m128i m = _mm_set_epi64x ((std::int64_t) ((k1 >> tableBits) + 1023), (std::int64_t) ((k0 >> tableBits) + 1023));
+                    const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (m, 52));
+                    return _mm_mul_pd (_mm_add_pd (t, _mm_mul_pd (t, p)), scale);
+                }
+
+                template <typename Scalar>
+                inline __m128d perLane (__m128d x, Scalar&& scalar) noexcept
+                {
+                    alignas (16) double v[2];
+                    _mm_store_pd (v, x);
+                    return _mm_setr_pd (scalar (v[0]), scalar (v[1]));
+                }
+            }
+
+            inline __m128d exp (__m128d x) noexcept
+            {
+                if (detail::outsideExpRange (x) != 0)
+                    return detail::perLane (x, [] (double v) { return fine::exp (v); });
+                return detail::expInRange (x);
+            }
+
+            inline __m128d exp10 (__m128d x) noexcept { return exp (_mm_mul_pd (x, detail::splat (detail::ln10))); }
+
+            inline __m128d tan (__m128d x) noexcept
+            {
+                const __m128d inRange = _mm_and_pd (_mm_cmpge_pd (x, _mm_setzero_pd()), _mm_cmplt_pd (x, detail::splat (detail::halfPiHi)));
+                if (_mm_movemask_pd (inRange) != 3)
+                    return detail::perLane (x, [] (double v) { return fine::tan (v); });
+
+                using detail::splat;
+                const __m128d upper = _mm_cmpgt_pd (x, splat (detail::quarterPi));
+                const __m128d reflected = _mm_add_pd (_mm_sub_pd (splat (detail::halfPiHi), x), splat (detail::halfPiLo));
+                const __m128d z = _mm_or_pd (_mm_and_pd (upper, reflected), _mm_andnot_pd (upper, x));
+                const __m128d z2 = _mm_mul_pd (z, z);
+
+                __m128d s = splat (-1.0 / 1307674368000.0);
+                s = _mm_add_pd (splat (1.0 / 6227020800.0), _mm_mul_pd (z2, s));
+                s = _mm_add_pd (splat (-1.0 / 39916800), _mm_mul_pd (z2, s));
+                s = _mm_add_pd (splat (1.0 / 362880), _mm_mul_pd (z2, s));
+                s = _mm_add_pd (splat (-1.0 / 5040), _mm_mul_pd (z2, s));
+                s = _mm_add_pd (splat (1.0 / 120), _mm_mul_pd (z2, s));
+                s = _mm_add_pd (splat (-1.0 / 6), _mm_mul_pd (z2, s));
+                const __m128d sinZ = _mm_add_pd (z, _mm_mul_pd (_mm_mul_pd (z, z2), s));
+
+                __m128d c = splat (1.0 / 20922789888000.0);
+                c = _mm_add_pd (splat (-1.0 / 87178291200.0), _mm_mul_pd (z2, c));
+                c = _mm_add_pd (splat (1.0 / 479001600), _mm_mul_pd (z2, c));
+                c = _mm_add_pd (splat (-1.0 / 3628800), _mm_mul_pd (z2, c));
+                c = _mm_add_pd (splat (1.0 / 40320), _mm_mul_pd (z2, c));
+                c = _mm_add_pd (splat (-1.0 / 720), _mm_mul_pd (z2, c));
+                c = _mm_add_pd (splat (1.0 / 24), _mm_mul_pd (z2, c));
+                c = _mm_add_pd (splat (-1.0 / 2), _mm_mul_pd (z2, c));
+                const __m128d cosZ = _mm_add_pd (splat (1.0), _mm_mul_pd (z2, c));
+
+                const __m128d num = _mm_or_pd (_mm_and_pd (upper, cosZ), _mm_andnot_pd (upper, sinZ));
+                const __m128d den = _mm_or_pd (_mm_and_pd (upper, sinZ), _mm_andnot_pd (upper, cosZ));
+                return _mm_div_pd (num, den);
+            }
+
+            inline __m128d tanh (__m128d x) noexcept
+            {
+                using detail::splat;
+                if (_mm_movemask_pd (_mm_cmpunord_pd (x, x)) != 0)
+                    return detail::perLane (x, [] (double v) { return fine::tanh (v); });
+
+                const __m128d y = _mm_mul_pd (splat (2.0), _mm_min_pd (_mm_andnot_pd (splat (-0.0), x), splat (20.0)));
+                const __m128d small = _mm_cmple_pd (y, splat (0.5 * detail::ln2Hi));
+                const __m128d viaSeries = detail::expm1Reduced (y);
+                const __m128d viaExp = _mm_sub_pd (detail::expInRange (y), splat (1.0));
+                const __m128d em1 = _mm_or_pd (_mm_and_pd (small, viaSeries), _mm_andnot_pd (small, viaExp));
+                const __m128d t = _mm_div_pd (em1, _mm_add_pd (em1, splat (2.0)));
+                // The scalar form negates only for x < 0; a zero keeps its sign there too.
+                const __m128d negative = _mm_cmplt_pd (x, _mm_setzero_pd());
+                return _mm_or_pd (_mm_andnot_pd (negative, t), _mm_and_pd (negative, _mm_xor_pd (t, splat (-0.0))));
+            }
+        }
+       #endif
     }
 }

@@ -196,3 +196,48 @@ TEST (FastMath, FineFunctionsStayNearDoublePrecision)
     EXPECT_EQ (fastmath::fine::tanh (-inf), -1.0);
     EXPECT_TRUE (std::isnan (fastmath::fine::tanh (std::nan (""))));
 }
+
+#if GRAINFOLD_FASTMATH_SSE2
+TEST (FastMath, FineLanesGiveTheSameBitsAsOneByOne)
+{
+    // A unit may compute a run of coefficients two at a time and single ones alone: both must
+    // agree to the bit, the library's ranges and the edges included.
+    std::vector<double> x { 0.0, -0.0, 1e-300, -1e-300, 0.17, 0.5 * 0.6931471805599453, 0.78539816339744830962,
+                            std::nextafter (0.78539816339744830962, 1.0), 1.5393804002589986, 1.5707963267948966,
+                            20.0, -20.0, 25.0, -707.9, -708.0, -745.0, 708.9, 709.0, 710.0, 1e308, -1e308,
+                            std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN() };
+    std::uint64_t state = 88172645463325252ull;
+    for (int i = 0; i < 200000; ++i)
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const double u = (double) (state >> 11) * 0x1.0p-53;
+        x.push_back (i % 4 == 0 ? (u - 0.5) * 1500.0 : i % 4 == 1 ? u * 1.5393804 : i % 4 == 2 ? (u - 0.5) * 60.0 : (u - 0.5) * 4.0);
+    }
+
+    struct Case { const char* name; double (*one) (double); __m128d (*two) (__m128d); };
+    const Case cases[] = { { "exp", fastmath::fine::exp, fastmath::fine::lanes::exp },
+                           { "exp10", fastmath::fine::exp10, fastmath::fine::lanes::exp10 },
+                           { "tan", fastmath::fine::tan, fastmath::fine::lanes::tan },
+                           { "tanh", fastmath::fine::tanh, fastmath::fine::lanes::tanh } };
+
+    for (const Case& c : cases)
+    {
+        long differ = 0;
+        for (size_t i = 0; i + 1 < x.size(); ++i)
+        {
+            alignas (16) double got[2];
+            _mm_store_pd (got, c.two (_mm_setr_pd (x[i], x[i + 1])));
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                const double want = c.one (x[i + (size_t) lane]);
+                if (std::memcmp (&want, &got[lane], sizeof (double)) != 0 && ++differ < 5)
+                    ADD_FAILURE() << c.name << " (" << x[i + (size_t) lane] << "): " << want << " alone, " << got[lane] << " in lanes";
+            }
+        }
+        EXPECT_EQ (differ, 0) << c.name;
+    }
+}
+#endif
