@@ -267,40 +267,13 @@ int DistortionUnit::stepRamps (int len)
 #if GRAINFOLD_FASTMATH_SSE2
 namespace
 {
-    /** fastmath::fine::exp in two lanes, step for step, so each lane gives its result bit for bit
-        (for -708 < x < 709, which every exponent here is). */
-    inline __m128d expLanes (__m128d x) noexcept
-    {
-        namespace d = fastmath::fine::detail;
-        const __m128d shift = _mm_set1_pd (d::roundingShift);
-        const __m128d shifted = _mm_add_pd (_mm_mul_pd (x, _mm_set1_pd (d::log2eTimes64)), shift);
-        const __m128d n = _mm_sub_pd (shifted, shift);
-        const __m128d r = _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (n, _mm_set1_pd (d::ln2By64Hi))),
-                                      _mm_mul_pd (n, _mm_set1_pd (d::ln2By64Lo)));
-
-        // n of each lane sits in the low 32 bits of its shifted value: its low bits pick the table
-        // entry, the rest, biased, become the exponent field of 2^m.
-        const __m128i bits = _mm_castpd_si128 (shifted);
-        const int k0 = _mm_cvtsi128_si32 (bits);
-        const int k1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (bits, _MM_SHUFFLE (3, 2, 3, 2)));
-        const __m128i m = _mm_add_epi32 (_mm_srai_epi32 (bits, d::tableBits), _mm_set1_epi32 (1023));
-        const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (m, 52));
-
-        const __m128d r2 = _mm_mul_pd (r, r);
-        const __m128d inner = _mm_add_pd (_mm_add_pd (_mm_set1_pd (1.0 / 24), _mm_mul_pd (r, _mm_set1_pd (1.0 / 120))),
-                                          _mm_mul_pd (r2, _mm_set1_pd (1.0 / 720)));
-        const __m128d outer = _mm_add_pd (_mm_add_pd (_mm_set1_pd (0.5), _mm_mul_pd (r, _mm_set1_pd (1.0 / 6))),
-                                          _mm_mul_pd (r2, inner));
-        const __m128d p = _mm_add_pd (r, _mm_mul_pd (r2, outer));
-        const __m128d t = _mm_set_pd (d::powersOfTwo[k1 & (d::tableSize - 1)], d::powersOfTwo[k0 & (d::tableSize - 1)]);
-        return _mm_mul_pd (_mm_add_pd (t, _mm_mul_pd (t, p)), scale);
-    }
-
-    /** fastmath::fine::tanh in two lanes for x >= 1 (every drive is), where it takes e^2x. */
-    inline __m128d tanhLanes (__m128d x) noexcept
+    /** fastmath::fine::tanh of two drives, each at least 1: the steps the one-at-a-time form
+        takes there (e^2x, clamped where tanh is 1 to double precision), so the same bits, without
+        working out the small-argument series the general two-lane form also computes. */
+    inline __m128d tanhOfDrives (__m128d x) noexcept
     {
         const __m128d y = _mm_mul_pd (_mm_set1_pd (2.0), _mm_min_pd (x, _mm_set1_pd (20.0)));
-        const __m128d em1 = _mm_sub_pd (expLanes (y), _mm_set1_pd (1.0));
+        const __m128d em1 = _mm_sub_pd (fastmath::fine::lanes::exp (y), _mm_set1_pd (1.0));
         return _mm_div_pd (em1, _mm_add_pd (em1, _mm_set1_pd (2.0)));
     }
 
@@ -331,23 +304,19 @@ void DistortionUnit::fillGains (int len) noexcept
     int i = 0;
 
    #if GRAINFOLD_FASTMATH_SSE2
-    // fastGains() two steps at a time, one per lane, in the same order of operations.
-    const __m128d one = _mm_set1_pd (1.0);
+    // fastGains() two steps at a time, one per lane, in the same order of operations: the same
+    // bits as one at a time.
+    namespace lanes = fastmath::fine::lanes;
+    const __m128d one = _mm_set1_pd (1.0), toExponent = _mm_set1_pd (dbToExponent), half = _mm_set1_pd (0.5);
     for (; i + 2 <= len; i += 2)
     {
         const __m128d a = loadTwo (asym + i), drive = loadTwo (db + i);
-        const __m128d pos = expLanes (_mm_mul_pd (_mm_mul_pd (_mm_mul_pd (_mm_add_pd (one, a), drive),
-                                                              _mm_set1_pd (dbToExponent)),
-                                                  _mm_set1_pd (fastmath::fine::detail::ln10)));
-        const __m128d neg = expLanes (_mm_mul_pd (_mm_mul_pd (_mm_mul_pd (_mm_sub_pd (one, a), drive),
-                                                              _mm_set1_pd (dbToExponent)),
-                                                  _mm_set1_pd (fastmath::fine::detail::ln10)));
-        const __m128d slopes = _mm_add_pd (_mm_mul_pd (tanhLanes (neg), pos), _mm_mul_pd (tanhLanes (pos), neg));
+        const __m128d pos = lanes::exp10 (_mm_mul_pd (_mm_mul_pd (_mm_add_pd (one, a), drive), toExponent));
+        const __m128d neg = lanes::exp10 (_mm_mul_pd (_mm_mul_pd (_mm_sub_pd (one, a), drive), toExponent));
+        const __m128d slopes = _mm_add_pd (_mm_mul_pd (tanhOfDrives (neg), pos), _mm_mul_pd (tanhOfDrives (pos), neg));
         const __m128d trims = _mm_add_pd (loadTwo (dTrim + i), loadTwo (cTrim + i));
-        const __m128d level = expLanes (_mm_mul_pd (_mm_mul_pd (trims, _mm_set1_pd (dbToExponent)),
-                                                    _mm_set1_pd (fastmath::fine::detail::ln10)));
-        const __m128d q = _mm_div_pd (level, _mm_sqrt_pd (_mm_mul_pd (_mm_mul_pd (_mm_set1_pd (0.5), slopes),
-                                                                      _mm_mul_pd (pos, neg))));
+        const __m128d q = _mm_div_pd (lanes::exp10 (_mm_mul_pd (trims, toExponent)),
+                                      _mm_sqrt_pd (_mm_mul_pd (_mm_mul_pd (half, slopes), _mm_mul_pd (pos, neg))));
         storeTwo (pd + i, pos);
         storeTwo (nd + i, neg);
         storeTwo (ps + i, _mm_mul_pd (q, neg));
