@@ -83,7 +83,7 @@ DistortionUnit::Gains DistortionUnit::fastGains (float db, float asym, float dTr
     // t = N / (2 P), and g (trims - 0.5 tDb) = g (trims) / sqrt t, so each scale is
     // g (trims) * (the other drive) / sqrt (N P / 2): no log10, and one division where there were
     // four. Over the clamped drive and colour the drives are at least 1 (0 dB until the drive
-    // first moves, 1.25 dB from then on) and t is above 1/1200, so no level here comes near the
+    // first moves, 1.25 dB from then on) and t is above 1/60, so no level here comes near the
     // silence cut-off and dropping it changes nothing.
     const double pos = fastmath::fine::exp10 ((1.0 + asym) * db * dbToExponent);
     const double neg = fastmath::fine::exp10 ((1.0 - asym) * db * dbToExponent);
