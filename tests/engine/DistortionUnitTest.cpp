@@ -120,7 +120,7 @@ TEST (DistortionUnit, FastShaperGainsMatchTheExactOnesOverDriveAndColour)
                 d->setEnabled (true);
                 d->setDrive (drive);
                 d->setColor (color);
-                std::vector<float> zeros (block, 0.0f); // longer than the ramps
+                std::vector<float> zeros (block, 0.0f); // as long as the ramps: they end on its last sample
                 d->process (zeros.data(), zeros.data(), block);
             }
 

@@ -13,8 +13,8 @@
 
 namespace
 {
-    /** Energy of the difference relative to the energy of the exact output, in dB; NaN when
-        either output is not finite, so that no bound holds. */
+    /** Energy of the difference relative to the energy of the exact output, in dB; NaN or
+        infinite when either output is not finite, so that no bound holds. */
     double nullDb (const std::vector<float>& fast, const std::vector<float>& exact)
     {
         double signal = 0.0, residual = 0.0;
