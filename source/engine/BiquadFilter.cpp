@@ -1,5 +1,7 @@
 #include "BiquadFilter.h"
 
+#include "FastMath.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -70,16 +72,27 @@ bool BiquadFilter::hasSameSettingAs (const BiquadFilter& o) const noexcept
 {
     const float mine[] = { b0, b1, b2, a1, a2, frequency, q, gainDb, cachedGainMagnitude };
     const float theirs[] = { o.b0, o.b1, o.b2, o.a1, o.a2, o.frequency, o.q, o.gainDb, o.cachedGainMagnitude };
-    const double mineD[] = { cachedFrequency, cachedK, cachedV };
-    const double theirsD[] = { o.cachedFrequency, o.cachedK, o.cachedV };
+    const double mineD[] = { cachedFrequency, cachedK, cachedKq, cachedV, cachedRootTwoV };
+    const double theirsD[] = { o.cachedFrequency, o.cachedK, o.cachedKq, o.cachedV, o.cachedRootTwoV };
 
-    return type == o.type && frequencyRamp.hasSameState (o.frequencyRamp) && gainRamp.hasSameState (o.gainRamp)
+    return type == o.type && exactMaths == o.exactMaths && frequencyRamp.hasSameState (o.frequencyRamp) && gainRamp.hasSameState (o.gainRamp)
         && std::memcmp (mine, theirs, sizeof (mine)) == 0 && std::memcmp (mineD, theirsD, sizeof (mineD)) == 0;
 }
 
 void BiquadFilter::updateCoefficients()
 {
     updateCoefficients (nullptr, nullptr);
+}
+
+void BiquadFilter::setExactMaths (bool exact)
+{
+    if (exact == exactMaths)
+        return;
+
+    exactMaths = exact;
+    cachedFrequency = -1.0;
+    cachedGainMagnitude = -1.0f;
+    updateCoefficients();
 }
 
 void BiquadFilter::updateCoefficients (const BiquadFilter* kPeer, const BiquadFilter* vPeer)
@@ -92,34 +105,54 @@ void BiquadFilter::updateCoefficients (const BiquadFilter* kPeer, const BiquadFi
     else if (f > maxFrequency)
         f = maxFrequency;
 
-    // A ramp usually moves only one of frequency and gain: the other's term is kept from the last
-    // recompute.
+    // A ramp usually moves only one of frequency and gain: the other's terms are kept from the
+    // last recompute.
     if (! (f == cachedFrequency))
     {
         cachedFrequency = f;
-        cachedK = kPeer != nullptr && kPeer->cachedFrequency == f ? kPeer->cachedK : std::tan (pi * f);
+        if (kPeer != nullptr && kPeer->cachedFrequency == f && kPeer->q == q)
+        {
+            cachedK = kPeer->cachedK;
+            cachedKq = kPeer->cachedKq;
+        }
+        else
+        {
+            cachedK = exactMaths ? std::tan (pi * f) : fastmath::fine::tan (pi * f);
+            cachedKq = cachedK / (double) q;
+        }
     }
 
     const float magnitude = std::fabs (gainDb);
     if (! (magnitude == cachedGainMagnitude))
     {
         cachedGainMagnitude = magnitude;
-        cachedV = vPeer != nullptr && vPeer->cachedGainMagnitude == magnitude ? vPeer->cachedV
-                                                                               : std::pow (10.0, (double) magnitude / 20.0);
+        if (vPeer != nullptr && vPeer->cachedGainMagnitude == magnitude)
+        {
+            cachedV = vPeer->cachedV;
+            cachedRootTwoV = vPeer->cachedRootTwoV;
+        }
+        else
+        {
+            cachedV = exactMaths ? std::pow (10.0, (double) magnitude / 20.0)
+                                 : fastmath::fine::exp10 ((double) magnitude * (1.0 / 20.0));
+            cachedRootTwoV = std::sqrt (2.0 * cachedV);
+        }
     }
 
     const double K = cachedK;
     const double KK = K * K;
-    const double Kq = K / (double) q;
+    const double Kq = cachedKq;
     const double V = cachedV;
     const bool cut = gainDb < 0.0f;
 
-    double nb0, nb1, nb2, na1, na2;
+    // Each type gives five numerators over one denominator d.
+    double nb0, nb1, nb2, na1, na2, d;
 
     switch (type)
     {
         case lowPass: case highPass: case bandPass: case notch:
         {
+            // These have always been worked out with the reciprocal of d.
             const double norm = 1.0 / (1.0 + Kq + KK);
             na1 = 2.0 * (KK - 1.0) * norm;
             na2 = (1.0 - Kq + KK) * norm;
@@ -128,78 +161,37 @@ void BiquadFilter::updateCoefficients (const BiquadFilter* kPeer, const BiquadFi
             else if (type == highPass) { nb0 = norm;               nb1 = -2.0 * norm; nb2 = norm; }
             else if (type == bandPass) { nb0 = Kq * norm;          nb1 = 0.0;        nb2 = -nb0; }
             else                       { nb0 = (1.0 + KK) * norm;  nb1 = na1;        nb2 = nb0; }
-            break;
+
+            storeCoefficients (nb0, nb1, nb2, na1, na2);
+            return;
         }
 
         case peak:
         {
             const double VKq = V * Kq;
-            if (! cut)
-            {
-                const double d = 1.0 + Kq + KK;
-                nb0 = (1.0 + VKq + KK) / d;
-                nb1 = na1 = 2.0 * (KK - 1.0) / d;
-                nb2 = (1.0 - VKq + KK) / d;
-                na2 = (1.0 - Kq + KK) / d;
-            }
-            else
-            {
-                const double d = 1.0 + VKq + KK;
-                nb0 = (1.0 + Kq + KK) / d;
-                nb1 = na1 = 2.0 * (KK - 1.0) / d;
-                nb2 = (1.0 - Kq + KK) / d;
-                na2 = (1.0 - VKq + KK) / d;
-            }
+            const double up = 1.0 + VKq + KK, down = 1.0 - VKq + KK;
+            const double plainUp = 1.0 + Kq + KK, plainDown = 1.0 - Kq + KK;
+            nb1 = na1 = 2.0 * (KK - 1.0);
+            if (! cut) { d = plainUp; nb0 = up;      nb2 = down;      na2 = plainDown; }
+            else       { d = up;      nb0 = plainUp; nb2 = plainDown; na2 = down; }
             break;
         }
 
         case lowShelf:
-        {
-            const double s = std::sqrt (2.0) * K;
-            const double t = std::sqrt (2.0 * V) * K;
-            if (! cut)
-            {
-                const double d = 1.0 + s + KK;
-                nb0 = (1.0 + t + V * KK) / d;
-                nb1 = 2.0 * (V * KK - 1.0) / d;
-                nb2 = (1.0 - t + V * KK) / d;
-                na1 = 2.0 * (KK - 1.0) / d;
-                na2 = (1.0 - s + KK) / d;
-            }
-            else
-            {
-                const double d = 1.0 + t + V * KK;
-                nb0 = (1.0 + s + KK) / d;
-                nb1 = 2.0 * (KK - 1.0) / d;
-                nb2 = (1.0 - s + KK) / d;
-                na1 = 2.0 * (V * KK - 1.0) / d;
-                na2 = (1.0 - t + V * KK) / d;
-            }
-            break;
-        }
-
         case highShelf:
         {
             const double s = std::sqrt (2.0) * K;
-            const double t = std::sqrt (2.0 * V) * K;
-            if (! cut)
-            {
-                const double d = 1.0 + s + KK;
-                nb0 = (V + t + KK) / d;
-                nb1 = 2.0 * (KK - V) / d;
-                nb2 = (V - t + KK) / d;
-                na1 = 2.0 * (KK - 1.0) / d;
-                na2 = (1.0 - s + KK) / d;
-            }
-            else
-            {
-                const double d = V + t + KK;
-                nb0 = (1.0 + s + KK) / d;
-                nb1 = 2.0 * (KK - 1.0) / d;
-                nb2 = (1.0 - s + KK) / d;
-                na1 = 2.0 * (KK - V) / d;
-                na2 = (V - t + KK) / d;
-            }
+            const double t = cachedRootTwoV * K;
+            const double VKK = V * KK;
+            const double plainUp = 1.0 + s + KK, plainDown = 1.0 - s + KK, plainMid = 2.0 * (KK - 1.0);
+
+            // The low shelf's gain sits on the KK terms, the high shelf's on the constant ones.
+            const double up = type == lowShelf ? 1.0 + t + VKK : V + t + KK;
+            const double down = type == lowShelf ? 1.0 - t + VKK : V - t + KK;
+            const double mid = type == lowShelf ? 2.0 * (VKK - 1.0) : 2.0 * (KK - V);
+
+            if (! cut) { d = plainUp; nb0 = up;      nb1 = mid;      nb2 = down;      na1 = plainMid; na2 = plainDown; }
+            else       { d = up;      nb0 = plainUp; nb1 = plainMid; nb2 = plainDown; na1 = mid;      na2 = down; }
             break;
         }
 
@@ -207,9 +199,13 @@ void BiquadFilter::updateCoefficients (const BiquadFilter* kPeer, const BiquadFi
             return;
     }
 
-    b0 = (float) nb0;
-    b1 = (float) nb1;
-    b2 = (float) nb2;
-    a1 = (float) na1;
-    a2 = (float) na2;
+    if (exactMaths)
+    {
+        storeCoefficients (nb0 / d, nb1 / d, nb2 / d, na1 / d, na2 / d);
+    }
+    else
+    {
+        const double r = 1.0 / d;
+        storeCoefficients (nb0 * r, nb1 * r, nb2 * r, na1 * r, na2 * r);
+    }
 }

@@ -19,6 +19,12 @@ public:
     bool isRamping() const noexcept { return frequencyRamp.isRamping() || gainRamp.isRamping(); }
     void updateCoefficients();
 
+    /** Exact: the maths library's tan and pow and one division per coefficient, the filter's
+        original arithmetic bit for bit. Otherwise (the default) close stand-ins for both and one
+        reciprocal of the denominator. Recomputes the coefficients when it changes. */
+    void setExactMaths (bool exact);
+    bool usesExactMaths() const noexcept { return exactMaths; }
+
     /** Advances both ramps one sample and recomputes the coefficients when either moved. A peer
         whose frequency (kPeer) or gain magnitude (vPeer) moves in step with this filter's lends
         its last tan or pow term instead of a second evaluation of the same value. */
@@ -86,9 +92,19 @@ public:
 
 private:
     void updateCoefficients (const BiquadFilter* kPeer, const BiquadFilter* vPeer);
+    void storeCoefficients (double nb0, double nb1, double nb2, double na1, double na2) noexcept
+    {
+        b0 = (float) nb0;
+        b1 = (float) nb1;
+        b2 = (float) nb2;
+        a1 = (float) na1;
+        a2 = (float) na2;
+    }
 
-    // The last tan (pi f) and 10^(|gain| / 20), and the values they were computed for.
-    double cachedFrequency = -1.0, cachedK = 0.0;
+    // The last K = tan (pi f) and K / q, V = 10^(|gain| / 20) and sqrt (2 V), and the values they
+    // were computed for.
+    double cachedFrequency = -1.0, cachedK = 0.0, cachedKq = 0.0;
     float cachedGainMagnitude = 0.0f;
-    double cachedV = 1.0;
+    double cachedV = 1.0, cachedRootTwoV = 1.4142135623730951;
+    bool exactMaths = false;
 };

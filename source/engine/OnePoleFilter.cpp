@@ -1,17 +1,23 @@
 #include "OnePoleFilter.h"
 
+#include "FastMath.h"
+
 #include <cmath>
 #include <cstring>
 
-void OnePoleFilter::process (const float* in, float* out, int n)
+float OnePoleFilter::poleFor (float cutoff) const noexcept
 {
     constexpr double twoPi = 6.28318530717958647692;
+    const double x = -twoPi * (double) cutoff;
+    return (float) (exactMaths ? std::exp (x) : fastmath::fine::exp (x));
+}
 
+void OnePoleFilter::process (const float* in, float* out, int n)
+{
     int i = 0;
     for (; i < n && cutoffRamp.isRamping(); ++i)
     {
-        const float fc = cutoffRamp.next();
-        c = (float) std::exp (-twoPi * (double) fc);
+        c = poleFor (cutoffRamp.next());
         b = 1.0f - c;
 
         z = b * in[i] + c * z;
@@ -31,13 +37,10 @@ void OnePoleFilter::process (const float* in, float* out, int n)
 
 int OnePoleFilter::processKeeping (const float* in, float* out, int n, float* poles)
 {
-    constexpr double twoPi = 6.28318530717958647692;
-
     int i = 0;
     for (; i < n && cutoffRamp.isRamping(); ++i)
     {
-        const float fc = cutoffRamp.next();
-        c = (float) std::exp (-twoPi * (double) fc);
+        c = poleFor (cutoffRamp.next());
         b = 1.0f - c;
         poles[i] = c;
 
@@ -71,5 +74,5 @@ void OnePoleFilter::processTaking (const float* in, float* out, int n, const flo
 bool OnePoleFilter::hasSameSettingAs (const OnePoleFilter& other) const noexcept
 {
     const float mine[] = { c, b }, theirs[] = { other.c, other.b };
-    return cutoffRamp.hasSameState (other.cutoffRamp) && std::memcmp (mine, theirs, sizeof (mine)) == 0;
+    return exactMaths == other.exactMaths && cutoffRamp.hasSameState (other.cutoffRamp) && std::memcmp (mine, theirs, sizeof (mine)) == 0;
 }

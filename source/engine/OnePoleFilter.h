@@ -16,6 +16,10 @@ public:
         other's cutoff and poles as they ended. */
     void processTaking (const float* in, float* out, int n, const float* poles, int count, const OnePoleFilter& other);
 
+    /** Exact: the maths library's exp for the pole, bit for bit the filter's original arithmetic;
+        otherwise (the default) a close stand-in. */
+    void setExactMaths (bool exact) noexcept { exactMaths = exact; }
+
     /** The same cutoff ramp and poles bit for bit (the signal state may differ). */
     bool hasSameSettingAs (const OnePoleFilter& other) const noexcept;
 
@@ -23,4 +27,10 @@ public:
     LinearSmoother<float> cutoffRamp;
 
     float c = 0.0f, b = 1.0f, z = 0.0f;
+
+private:
+    /** The pole exp (-2 pi cutoff). */
+    float poleFor (float cutoff) const noexcept;
+
+    bool exactMaths = false;
 };

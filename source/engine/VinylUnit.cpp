@@ -51,6 +51,13 @@ VinylUnit::VinylUnit (int rate, int maxBlockSize)
     trackEnd = trackStart;
 }
 
+void VinylUnit::setExactMaths (bool exact)
+{
+    flutterDelay.setExactMaths (exact);
+    for (BiquadFilter* f : { &ageHighPass, &ageLowPass, &agePeakLow, &agePeakHigh, &noise.bandPass, &rumble.bandPass })
+        f->setExactMaths (exact);
+}
+
 void VinylUnit::setDust (float level)
 {
     if (! std::isnan (level))
