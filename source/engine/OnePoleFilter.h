@@ -19,6 +19,7 @@ public:
     /** Exact: the maths library's exp for the pole, bit for bit the filter's original arithmetic;
         otherwise (the default) a close stand-in. */
     void setExactMaths (bool exact) noexcept { exactMaths = exact; }
+    bool usesExactMaths() const noexcept { return exactMaths; }
 
     /** The same cutoff ramp and poles bit for bit (the signal state may differ). */
     bool hasSameSettingAs (const OnePoleFilter& other) const noexcept;
