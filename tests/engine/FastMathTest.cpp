@@ -126,3 +126,73 @@ TEST (FastMath, BlockTanhGivesTheSameBitsAsOneByOne)
     }
     EXPECT_EQ (differ, 0);
 }
+
+TEST (FastMath, FineFunctionsStayNearDoublePrecision)
+{
+    // Against the long double library over each function's range, every so many double bit
+    // patterns. Near double precision, so coefficients rounded to float nearly always come out
+    // as the library gives them; 10^x loses a little with the size of x (its product x ln 10 is
+    // rounded once). The bound of 1e-6 holds with a wide margin everywhere.
+    struct Case
+    {
+        const char* name;
+        double (*fine) (double);
+        long double (*exact) (long double);
+        double lo, hi;    // lo >= 0: the range's magnitudes
+        bool negatives;
+        double bound, boundPerUnitX;
+    };
+    const Case cases[] = {
+        { "exp",   fastmath::fine::exp,   [] (long double x) { return std::exp (x); },            0.0, 709.7, false, 4e-16, 0.0 },
+        { "exp",   fastmath::fine::exp,   [] (long double x) { return std::exp (x); },            0.0, 708.3, true,  4e-16, 0.0 },
+        { "exp10", fastmath::fine::exp10, [] (long double x) { return std::pow (10.0L, x); },     0.0, 307.0, true,  3e-16, 5e-16 },
+        { "tan",   fastmath::fine::tan,   [] (long double x) { return std::tan (x); },            0.0, 0.49 * 3.141592653589793, false, 8e-16, 0.0 },
+        { "tanh",  fastmath::fine::tanh,  [] (long double x) { return std::tanh (x); },           0.0, 1e300, true,  1e-15, 0.0 },
+    };
+
+    for (const Case& c : cases)
+    {
+        std::uint64_t first, last;
+        std::memcpy (&first, &c.lo, sizeof (first));
+        std::memcpy (&last, &c.hi, sizeof (last));
+        const std::uint64_t step = std::max<std::uint64_t> (1, (last - first) / 400000);
+
+        double worst = 0.0, worstAt = 0.0;
+        for (std::uint64_t b = first; b <= last; b += step)
+        {
+            double m;
+            std::memcpy (&m, &b, sizeof (m));
+            for (double x : { m, -m })
+            {
+                if (x < 0.0 && ! c.negatives)
+                    continue;
+                const long double want = c.exact (x);
+                const double got = c.fine (x);
+                const double err = want != 0.0L ? (double) std::abs ((got - want) / want) : std::abs (got);
+                EXPECT_LE (err, c.bound + c.boundPerUnitX * std::abs (x)) << c.name << " (" << x << ")";
+                if (! (err <= worst))
+                {
+                    worst = err;
+                    worstAt = x;
+                }
+                if (::testing::Test::HasFailure())
+                    return;
+            }
+        }
+        EXPECT_LT (worst, tolerance) << c.name;
+        std::printf ("  fine %s: worst %.3g at %.17g\n", c.name, worst, worstAt);
+    }
+
+    // Edges: where the library takes over, and the limits.
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ (fastmath::fine::exp (0.0), 1.0);
+    EXPECT_EQ (fastmath::fine::exp (-inf), 0.0);
+    EXPECT_EQ (fastmath::fine::exp (710.0), inf);
+    EXPECT_EQ (fastmath::fine::exp (-720.0), std::exp (-720.0));
+    EXPECT_TRUE (std::isnan (fastmath::fine::exp (std::nan (""))));
+    EXPECT_EQ (fastmath::fine::exp10 (0.0), 1.0);
+    EXPECT_EQ (fastmath::fine::tan (0.0), 0.0);
+    EXPECT_EQ (fastmath::fine::tanh (inf), 1.0);
+    EXPECT_EQ (fastmath::fine::tanh (-inf), -1.0);
+    EXPECT_TRUE (std::isnan (fastmath::fine::tanh (std::nan (""))));
+}
