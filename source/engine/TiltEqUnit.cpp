@@ -73,13 +73,40 @@ void TiltEqUnit::process (const float* in, float* out, int n, const TiltEqUnit* 
                 trackHigh = highShelf;
                 trackBlock = count;
                 float* c = track.data();
-                for (; i < count && (lowShelf.isRamping() || highShelf.isRamping()); ++i, c += stride)
+                if (lowShelf.usesExactMaths())
                 {
-                    lowShelf.step();
-                    highShelf.step (&lowShelf, &lowShelf);
-                    lowShelf.saveCoefficients (c);
-                    highShelf.saveCoefficients (c + BiquadFilter::numCoefficients);
-                    x[i] = highShelf.processSample (lowShelf.processSample (x[i]));
+                    for (; i < count && (lowShelf.isRamping() || highShelf.isRamping()); ++i, c += stride)
+                    {
+                        lowShelf.step();
+                        highShelf.step (&lowShelf, &lowShelf);
+                        lowShelf.saveCoefficients (c);
+                        highShelf.saveCoefficients (c + BiquadFilter::numCoefficients);
+                        x[i] = highShelf.processSample (lowShelf.processSample (x[i]));
+                    }
+                }
+                else
+                {
+                    // The coefficients of the whole moving stretch first, then the signal through them.
+                    const int moving = std::min (count, std::max ({ lowShelf.frequencyRamp.getCountdown(), lowShelf.gainRamp.getCountdown(),
+                                                                   highShelf.frequencyRamp.getCountdown(), highShelf.gainRamp.getCountdown() }));
+                    BiquadFilter::Ahead low, high;
+                    for (int start = 0; start < moving; start += BiquadFilter::maxAhead)
+                    {
+                        const int len = std::min (BiquadFilter::maxAhead, moving - start);
+                        lowShelf.rampAhead (low, len);
+                        highShelf.rampAhead (high, len);
+                        lowShelf.termsAhead (low, nullptr, nullptr);
+                        highShelf.termsAhead (high, &low, &low);
+                        lowShelf.coefficientsAhead (low, c + start * stride, stride, len);
+                        highShelf.coefficientsAhead (high, c + start * stride + BiquadFilter::numCoefficients, stride, len);
+                    }
+
+                    for (; i < moving; ++i, c += stride)
+                    {
+                        lowShelf.loadCoefficients (c);
+                        highShelf.loadCoefficients (c + BiquadFilter::numCoefficients);
+                        x[i] = highShelf.processSample (lowShelf.processSample (x[i]));
+                    }
                 }
                 trackLength = i;
                 trackLowEnd = lowShelf;

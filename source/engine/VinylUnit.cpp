@@ -138,9 +138,43 @@ void VinylUnit::applyRecordAge (float* x, int n, const VinylUnit* leader)
             trackBlock = n;
             float* c = track.data();
 
-            // Per sample while any ramp moves. The high-pass and the low peak share a frequency,
-            // the low-pass and the high peak another, and the peaks their gain: each tan and pow
-            // once.
+            // While any ramp moves. The high-pass and the low peak share a frequency, the
+            // low-pass and the high peak another, and the peaks their gain: each tan and pow
+            // once. With the fast maths, the coefficients of the whole moving stretch first.
+            if (! ageLowPass.usesExactMaths())
+            {
+                int moving = 0;
+                for (const BiquadFilter* f : filters)
+                    moving = std::max ({ moving, f->frequencyRamp.getCountdown(), f->gainRamp.getCountdown() });
+                moving = std::min (moving, n);
+
+                BiquadFilter::Ahead lp, hp, pl, ph;
+                for (int start = 0; start < moving; start += BiquadFilter::maxAhead)
+                {
+                    const int len = std::min (BiquadFilter::maxAhead, moving - start);
+                    float* const chunk = c + start * stride;
+                    ageLowPass.rampAhead (lp, len);
+                    ageHighPass.rampAhead (hp, len);
+                    agePeakLow.rampAhead (pl, len);
+                    agePeakHigh.rampAhead (ph, len);
+                    ageLowPass.termsAhead (lp, nullptr, nullptr);
+                    ageHighPass.termsAhead (hp, nullptr, nullptr);
+                    agePeakLow.termsAhead (pl, &hp, nullptr);
+                    agePeakHigh.termsAhead (ph, &lp, &pl);
+                    ageLowPass.coefficientsAhead (lp, chunk, stride, len);
+                    ageHighPass.coefficientsAhead (hp, chunk + BiquadFilter::numCoefficients, stride, len);
+                    agePeakLow.coefficientsAhead (pl, chunk + 2 * BiquadFilter::numCoefficients, stride, len);
+                    agePeakHigh.coefficientsAhead (ph, chunk + 3 * BiquadFilter::numCoefficients, stride, len);
+                }
+
+                for (; i < moving; ++i, c += stride)
+                {
+                    for (int k = 0; k < numAgeFilters; ++k)
+                        filters[k]->loadCoefficients (c + k * BiquadFilter::numCoefficients);
+                    x[i] = agePeakHigh.processSample (agePeakLow.processSample (ageHighPass.processSample (ageLowPass.processSample (x[i]))));
+                }
+            }
+
             for (; i < n; ++i, c += stride)
             {
                 if (! (ageLowPass.isRamping() || ageHighPass.isRamping() || agePeakLow.isRamping() || agePeakHigh.isRamping()))
