@@ -152,7 +152,7 @@ BiquadFilter::Coefficients BiquadFilter::coefficientsFor (int type, double K, do
 
 void BiquadFilter::rampAhead (Ahead& a, int n) noexcept
 {
-    a.moving = std::min (n, std::max (frequencyRamp.getCountdown(), gainRamp.getCountdown()));
+    a.moving = std::clamp (std::max (frequencyRamp.getCountdown(), gainRamp.getCountdown()), 0, n);
     for (int i = 0; i < a.moving; ++i)
     {
         if (frequencyRamp.isRamping())

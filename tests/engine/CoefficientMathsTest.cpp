@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -68,65 +69,84 @@ TEST (CoefficientMaths, BiquadCoefficientsMatchTheLibraryOnesForEveryTypeBoostAn
     std::printf ("  %ld of %ld coefficients differ, worst by %.3g relative\n", t.differing, t.compared, t.worst);
 }
 
-TEST (CoefficientMaths, RampingFiltersMatchTheLibraryOnesAndPeersLendTheSameTerms)
+TEST (CoefficientMaths, RampingFiltersMatchTheLibraryOnesStepByStepAndAhead)
 {
-    // A tilt-like pair of shelves and a vinyl-like pair of peaks, each second filter stepped with
-    // the first as its peer, in both maths: every sample's coefficients within one float step of
-    // the exact ones, and bit for bit what the same filter gives stepped on its own.
-    struct Case { int first, second; float fromHz, toHz, fromDb, toDb; bool mirroredGain; };
+    // Two filters ramping together, the second lent the first's terms where they match, as the
+    // tilt's shelves and the record age's peaks are: stepped one sample at a time with the exact
+    // and the fast maths, and worked out ahead in stretches. Every sample's fast coefficients,
+    // either way, within one float step of the exact ones, and bit for bit those the same filter
+    // gives with no peer; both ways end where the ramps end.
+    struct Case { int first, second; float fromHz, toHz, fromDb, toDb; float secondGainSign, secondHzScale; bool secondMoves; };
     const Case cases[] = {
-        { BiquadFilter::lowShelf, BiquadFilter::highShelf, 100.0f, 10000.0f, -12.0f, 12.0f, true },
-        { BiquadFilter::lowShelf, BiquadFilter::highShelf, 4000.0f, 300.0f, 3.0f, -9.0f, true },
-        { BiquadFilter::peak, BiquadFilter::peak, 500.0f, 22.0f, 0.0f, 5.0f, false },
+        { BiquadFilter::lowShelf, BiquadFilter::highShelf, 100.0f, 10000.0f, -12.0f, 12.0f, -1.0f, 1.0f, true },
+        { BiquadFilter::lowShelf, BiquadFilter::highShelf, 4000.0f, 300.0f, 3.0f, -9.0f, -1.0f, 1.0f, true }, // through 0 dB
+        { BiquadFilter::peak, BiquadFilter::peak, 500.0f, 22.0f, -2.0f, 5.0f, 1.0f, 3.0f, true }, // frequencies apart
+        { BiquadFilter::bandPass, BiquadFilter::notch, 30.0f, 23000.0f, 0.0f, 0.0f, 1.0f, 1.0f, true },
+        { BiquadFilter::lowPass, BiquadFilter::highPass, 20000.0f, 5000.0f, 0.0f, 0.0f, 1.0f, 1.0f, false },
     };
     constexpr double rate = 48000.0;
-    constexpr int samples = 441;
+    constexpr int samples = 441; // several stretches, the last of odd length
+    constexpr int n = BiquadFilter::numCoefficients;
 
     for (const Case& c : cases)
     {
-        std::vector<BiquadFilter> runs;
-        for (bool exact : { false, true })
+        auto make = [&] (int type, float sign, float hzScale, bool moves, bool exact)
         {
-            const float secondSign = c.mirroredGain ? -1.0f : 1.0f;
-            BiquadFilter a (c.first, (float) (c.fromHz / rate), 0.7071f, c.fromDb);
-            BiquadFilter b (c.second, (float) (c.fromHz / rate), 0.7071f, secondSign * c.fromDb);
-            a.setExactMaths (exact);
-            b.setExactMaths (exact);
-            a.frequencyRamp.setTarget ((float) (c.toHz / rate));
-            b.frequencyRamp.setTarget ((float) (c.toHz / rate));
-            a.gainRamp.setTarget (c.toDb);
-            b.gainRamp.setTarget (secondSign * c.toDb);
-            runs.push_back (a);
-            runs.push_back (b);
-        }
+            BiquadFilter f (type, (float) (hzScale * c.fromHz / rate), 0.7071f, sign * c.fromDb);
+            f.setExactMaths (exact);
+            if (moves)
+            {
+                f.frequencyRamp.setTarget ((float) (hzScale * c.toHz / rate));
+                f.gainRamp.setTarget (sign * c.toDb);
+            }
+            return f;
+        };
 
-        BiquadFilter& fastA = runs[0]; BiquadFilter& fastB = runs[1];
-        BiquadFilter& exactA = runs[2]; BiquadFilter& exactB = runs[3];
-        BiquadFilter loneFastB = fastB, loneExactB = exactB;
+        // [way][filter]: exact stepped, fast stepped, fast ahead, fast ahead with no peer.
+        std::vector<std::vector<BiquadFilter>> runs;
+        for (bool exact : { true, false, false, false })
+            runs.push_back ({ make (c.first, 1.0f, 1.0f, true, exact), make (c.second, c.secondGainSign, c.secondHzScale, c.secondMoves, exact) });
+
+        std::vector<std::vector<float>> coefficients (runs.size(), std::vector<float> (2 * n * samples));
+        for (size_t w = 0; w < 2; ++w)
+            for (int i = 0; i < samples; ++i)
+            {
+                runs[w][0].step();
+                runs[w][1].step (&runs[w][0], &runs[w][0]);
+                runs[w][0].saveCoefficients (&coefficients[w][(size_t) (2 * n * i)]);
+                runs[w][1].saveCoefficients (&coefficients[w][(size_t) (2 * n * i + n)]);
+            }
+        for (size_t w = 2; w < 4; ++w)
+            for (int start = 0; start < samples; start += BiquadFilter::maxAhead)
+            {
+                const int len = std::min (BiquadFilter::maxAhead, samples - start);
+                BiquadFilter::Ahead a, b;
+                runs[w][0].rampAhead (a, len);
+                runs[w][1].rampAhead (b, len);
+                runs[w][0].termsAhead (a, nullptr, nullptr);
+                runs[w][1].termsAhead (b, w == 2 ? &a : nullptr, w == 2 ? &a : nullptr);
+                runs[w][0].coefficientsAhead (a, &coefficients[w][(size_t) (2 * n * start)], 2 * n, len);
+                runs[w][1].coefficientsAhead (b, &coefficients[w][(size_t) (2 * n * start + n)], 2 * n, len);
+            }
 
         Tally t;
-        for (int i = 0; i < samples; ++i)
+        for (size_t k = 0; k < coefficients[0].size(); ++k)
         {
-            fastA.step();
-            fastB.step (&fastA, &fastA);
-            exactA.step();
-            exactB.step (&exactA, &exactA);
-            loneFastB.step();
-            loneExactB.step();
-
-            float fa[5], fb[5], ea[5], eb[5], lf[5], le[5];
-            fastA.saveCoefficients (fa); fastB.saveCoefficients (fb);
-            exactA.saveCoefficients (ea); exactB.saveCoefficients (eb);
-            loneFastB.saveCoefficients (lf); loneExactB.saveCoefficients (le);
-            for (int k = 0; k < 5; ++k)
-            {
-                ASSERT_TRUE (t.add (fa[k], ea[k]) && t.add (fb[k], eb[k])) << "sample " << i << ", coefficient " << k;
-                ASSERT_EQ (fb[k], lf[k]) << "fast, sample " << i << ", coefficient " << k;
-                ASSERT_EQ (eb[k], le[k]) << "exact, sample " << i << ", coefficient " << k;
-            }
+            for (size_t w = 1; w < 3; ++w)
+                ASSERT_TRUE (t.add (coefficients[w][k], coefficients[0][k]))
+                    << "case " << (&c - cases) << ", way " << w << ", sample " << k / (2 * n) << ", coefficient " << k % (2 * n)
+                    << ": " << coefficients[w][k] << " against " << coefficients[0][k];
+            ASSERT_EQ (coefficients[2][k], coefficients[3][k]) << "sample " << k / (2 * n) << ", coefficient " << k % (2 * n);
         }
-        EXPECT_FALSE (fastB.isRamping());
         EXPECT_LE ((double) t.differing / (double) t.compared, maxShareDiffering);
+
+        for (size_t w = 1; w < 4; ++w)
+            for (size_t f = 0; f < 2; ++f)
+            {
+                EXPECT_FALSE (runs[w][f].isRamping());
+                EXPECT_EQ (runs[w][f].frequency, runs[0][f].frequency);
+                EXPECT_EQ (runs[w][f].gainDb, runs[0][f].gainDb);
+            }
     }
 }
 
