@@ -1,16 +1,7 @@
 #include "OnePoleFilter.h"
 
-#include "FastMath.h"
-
 #include <cmath>
 #include <cstring>
-
-float OnePoleFilter::poleFor (float cutoff) const noexcept
-{
-    constexpr double twoPi = 6.28318530717958647692;
-    const double x = -twoPi * (double) cutoff;
-    return (float) (exactMaths ? std::exp (x) : fastmath::fine::exp (x));
-}
 
 void OnePoleFilter::process (const float* in, float* out, int n)
 {

@@ -1,7 +1,10 @@
 // One-pole low-pass with a ramped cutoff. Transparent (c = 0, b = 1) until the cutoff first moves.
 #pragma once
 
+#include "FastMath.h"
 #include "LinearSmoother.h"
+
+#include <cmath>
 
 class OnePoleFilter
 {
@@ -31,7 +34,12 @@ public:
 
 private:
     /** The pole exp (-2 pi cutoff). */
-    float poleFor (float cutoff) const noexcept;
+    float poleFor (float cutoff) const noexcept
+    {
+        constexpr double twoPi = 6.28318530717958647692;
+        const double x = -twoPi * (double) cutoff;
+        return (float) (exactMaths ? std::exp (x) : fastmath::fine::exp (x));
+    }
 
     bool exactMaths = false;
 };
