@@ -153,15 +153,16 @@ BiquadFilter::Coefficients BiquadFilter::coefficientsFor (int type, double K, do
 void BiquadFilter::rampAhead (Ahead& a, int n) noexcept
 {
     a.moving = std::clamp (std::max (frequencyRamp.getCountdown(), gainRamp.getCountdown()), 0, n);
-    for (int i = 0; i < a.moving; ++i)
-    {
-        if (frequencyRamp.isRamping())
-            frequency = frequencyRamp.next();
-        if (gainRamp.isRamping())
-            gainDb = gainRamp.next();
-        a.frequency[i] = frequency;
-        a.gain[i] = gainDb;
-    }
+    // Each ramp on its own: the two are independent, and a ramp that stands still is a fill.
+    int i = 0;
+    for (; i < a.moving && frequencyRamp.isRamping(); ++i)
+        a.frequency[i] = frequency = frequencyRamp.next();
+    std::fill (a.frequency + i, a.frequency + a.moving, frequency);
+
+    i = 0;
+    for (; i < a.moving && gainRamp.isRamping(); ++i)
+        a.gain[i] = gainDb = gainRamp.next();
+    std::fill (a.gain + i, a.gain + a.moving, gainDb);
 }
 
 void BiquadFilter::termsAhead (Ahead& a, const Ahead* kPeer, const Ahead* vPeer) const noexcept
