@@ -153,16 +153,22 @@ BiquadFilter::Coefficients BiquadFilter::coefficientsFor (int type, double K, do
 void BiquadFilter::rampAhead (Ahead& a, int n) noexcept
 {
     a.moving = std::clamp (std::max (frequencyRamp.getCountdown(), gainRamp.getCountdown()), 0, n);
-    // Each ramp on its own: the two are independent, and a ramp that stands still is a fill.
-    int i = 0;
-    for (; i < a.moving && frequencyRamp.isRamping(); ++i)
-        a.frequency[i] = frequency = frequencyRamp.next();
-    std::fill (a.frequency + i, a.frequency + a.moving, frequency);
-
-    i = 0;
-    for (; i < a.moving && gainRamp.isRamping(); ++i)
-        a.gain[i] = gainDb = gainRamp.next();
-    std::fill (a.gain + i, a.gain + a.moving, gainDb);
+    // Each ramp on its own, the two being independent, and from a local copy: stores to the
+    // arrays cannot then be taken for stores to the ramp, which stays in registers. A ramp that
+    // stands still is a fill.
+    auto run = [m = a.moving] (LinearSmoother<float>& ramp, float& value, float* values)
+    {
+        LinearSmoother<float> r = ramp;
+        float v = value;
+        int i = 0;
+        for (; i < m && r.isRamping(); ++i)
+            values[i] = v = r.next();
+        std::fill (values + i, values + m, v);
+        ramp = r;
+        value = v;
+    };
+    run (frequencyRamp, frequency, a.frequency);
+    run (gainRamp, gainDb, a.gain);
 }
 
 void BiquadFilter::termsAhead (Ahead& a, const Ahead* kPeer, const Ahead* vPeer) const noexcept

@@ -33,6 +33,10 @@ public:
     float c = 0.0f, b = 1.0f, z = 0.0f;
 
 private:
+    /** The samples on which the cutoff moves (they come first), each pole kept in poles unless it
+        is null; returns how many. */
+    int processRamp (const float* in, float* out, int n, float* poles);
+
     /** The pole exp (-2 pi cutoff). */
     float poleFor (float cutoff) const noexcept
     {
