@@ -77,8 +77,9 @@ public:
         return y;
     }
 
-    /** An idle filter's coefficients and state copied into a local, so a loop that runs several
-        filters per sample keeps them in registers; store() writes the state back. */
+    /** A filter's coefficients and state copied into a local, so a loop that runs several
+        filters per sample keeps them in registers; store() writes the state back (and the
+        filter keeps its own coefficients). */
     struct Stage
     {
         explicit Stage (const BiquadFilter& f) noexcept
@@ -93,6 +94,7 @@ public:
         }
 
         void store (BiquadFilter& f) const noexcept { f.z1 = z1; f.z2 = z2; }
+        void loadCoefficients (const float* c) noexcept { b0 = c[0]; b1 = c[1]; b2 = c[2]; a1 = c[3]; a2 = c[4]; }
 
         float b0, b1, b2, a1, a2, z1, z2;
     };

@@ -56,12 +56,15 @@ void TiltEqUnit::process (const float* in, float* out, int n, const TiltEqUnit* 
                 // The leader's shelves moved from this very setting: its coefficients are ours,
                 // and so is where its ramps ended.
                 const float* c = leader->track.data();
+                BiquadFilter::Stage lowStage (lowShelf), highStage (highShelf);
                 for (; i < leader->trackLength; ++i, c += stride)
                 {
-                    lowShelf.loadCoefficients (c);
-                    highShelf.loadCoefficients (c + BiquadFilter::numCoefficients);
-                    x[i] = highShelf.processSample (lowShelf.processSample (x[i]));
+                    lowStage.loadCoefficients (c);
+                    highStage.loadCoefficients (c + BiquadFilter::numCoefficients);
+                    x[i] = highStage.processSample (lowStage.processSample (x[i]));
                 }
+                lowStage.store (lowShelf);
+                highStage.store (highShelf);
 
                 lowShelf.takeSettingFrom (leader->trackLowEnd);
                 highShelf.takeSettingFrom (leader->trackHighEnd);
@@ -101,12 +104,15 @@ void TiltEqUnit::process (const float* in, float* out, int n, const TiltEqUnit* 
                         highShelf.coefficientsAhead (high, c + start * stride + BiquadFilter::numCoefficients, stride, len);
                     }
 
+                    BiquadFilter::Stage lowStage (lowShelf), highStage (highShelf);
                     for (; i < moving; ++i, c += stride)
                     {
-                        lowShelf.loadCoefficients (c);
-                        highShelf.loadCoefficients (c + BiquadFilter::numCoefficients);
-                        x[i] = highShelf.processSample (lowShelf.processSample (x[i]));
+                        lowStage.loadCoefficients (c);
+                        highStage.loadCoefficients (c + BiquadFilter::numCoefficients);
+                        x[i] = highStage.processSample (lowStage.processSample (x[i]));
                     }
+                    lowStage.store (lowShelf);
+                    highStage.store (highShelf);
                 }
                 trackLength = i;
                 trackLowEnd = lowShelf;

@@ -121,12 +121,19 @@ void VinylUnit::applyRecordAge (float* x, int n, const VinylUnit* leader)
             // The leader's filters moved from this very setting: its coefficients are ours, and
             // so is where its ramps ended.
             const float* c = leader->track.data();
+            BiquadFilter::Stage lpStage (ageLowPass), hpStage (ageHighPass), plStage (agePeakLow), phStage (agePeakHigh);
             for (; i < leader->trackLength; ++i, c += stride)
             {
-                for (int k = 0; k < numAgeFilters; ++k)
-                    filters[k]->loadCoefficients (c + k * BiquadFilter::numCoefficients);
-                x[i] = agePeakHigh.processSample (agePeakLow.processSample (ageHighPass.processSample (ageLowPass.processSample (x[i]))));
+                lpStage.loadCoefficients (c);
+                hpStage.loadCoefficients (c + BiquadFilter::numCoefficients);
+                plStage.loadCoefficients (c + 2 * BiquadFilter::numCoefficients);
+                phStage.loadCoefficients (c + 3 * BiquadFilter::numCoefficients);
+                x[i] = phStage.processSample (plStage.processSample (hpStage.processSample (lpStage.processSample (x[i]))));
             }
+            lpStage.store (ageLowPass);
+            hpStage.store (ageHighPass);
+            plStage.store (agePeakLow);
+            phStage.store (agePeakHigh);
 
             for (int k = 0; k < numAgeFilters; ++k)
                 filters[k]->takeSettingFrom (leader->trackEnd[(size_t) k]);
@@ -167,12 +174,19 @@ void VinylUnit::applyRecordAge (float* x, int n, const VinylUnit* leader)
                     agePeakHigh.coefficientsAhead (ph, chunk + 3 * BiquadFilter::numCoefficients, stride, len);
                 }
 
+                BiquadFilter::Stage lpStage (ageLowPass), hpStage (ageHighPass), plStage (agePeakLow), phStage (agePeakHigh);
                 for (; i < moving; ++i, c += stride)
                 {
-                    for (int k = 0; k < numAgeFilters; ++k)
-                        filters[k]->loadCoefficients (c + k * BiquadFilter::numCoefficients);
-                    x[i] = agePeakHigh.processSample (agePeakLow.processSample (ageHighPass.processSample (ageLowPass.processSample (x[i]))));
+                    lpStage.loadCoefficients (c);
+                    hpStage.loadCoefficients (c + BiquadFilter::numCoefficients);
+                    plStage.loadCoefficients (c + 2 * BiquadFilter::numCoefficients);
+                    phStage.loadCoefficients (c + 3 * BiquadFilter::numCoefficients);
+                    x[i] = phStage.processSample (plStage.processSample (hpStage.processSample (lpStage.processSample (x[i]))));
                 }
+                lpStage.store (ageLowPass);
+                hpStage.store (ageHighPass);
+                plStage.store (agePeakLow);
+                phStage.store (agePeakHigh);
             }
 
             for (; i < n; ++i, c += stride)
