@@ -34,8 +34,14 @@ public:
         side. */
     static void processPair (DistortionUnit& left, DistortionUnit& right, float* xl, float* xr, int n);
 
-    /** The library's tanh on the signal instead of the close approximation. */
-    void setExactMaths (bool exact)     { exactMaths = exact; }
+    /** The library's tanh on the signal and its functions for the shelves' coefficients instead
+        of the close approximations. */
+    void setExactMaths (bool exact)
+    {
+        exactMaths = exact;
+        preShelf.setExactMaths (exact);
+        postShelf.setExactMaths (exact);
+    }
 
     /** Recomputes the shaper's input and output gains from drive, asymmetry and trims: with the
         library's functions under exact maths, otherwise through the close stand-ins. */
