@@ -1,31 +1,83 @@
 #include "OnePoleFilter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
-int OnePoleFilter::processRamp (const float* in, float* out, int n, float* poles)
+int OnePoleFilter::polesAhead (float* poles, int n) noexcept
 {
-    // The ramp, coefficients and state in locals, so that the stores to out (and poles) cannot
-    // be taken for stores to them.
     LinearSmoother<float> ramp = cutoffRamp;
-    float cc = c, bb = b, zz = z;
-    int i = 0;
-    for (; i < n && ramp.isRamping(); ++i)
-    {
-        cc = poleFor (ramp.next());
-        bb = 1.0f - cc;
-        if (poles != nullptr)
-            poles[i] = cc;
+    int count = 0;
+    for (; count < n && ramp.isRamping(); ++count)
+        poles[count] = ramp.next();
+    cutoffRamp = ramp;
 
-        zz = bb * in[i] + cc * zz;
+    if (count == 0)
+        return 0;
+
+    int i = 0;
+   #if GRAINFOLD_FASTMATH_SSE2
+    // Two poles at a time, the very bits of poleFor().
+    if (! exactMaths)
+    {
+        const __m128d minusTwoPi = _mm_set1_pd (-twoPi);
+        for (; i + 2 <= count; i += 2)
+        {
+            const __m128 cutoffs = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (poles + i)));
+            const __m128d e = fastmath::fine::lanes::exp (_mm_mul_pd (minusTwoPi, _mm_cvtps_pd (cutoffs)));
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (poles + i), _mm_castps_si128 (_mm_cvtpd_ps (e)));
+        }
+    }
+   #endif
+    for (; i < count; ++i)
+        poles[i] = poleFor (poles[i]);
+
+    c = poles[count - 1];
+    b = 1.0f - c;
+    return count;
+}
+
+void OnePoleFilter::processWithPoles (const float* in, float* out, int n, const float* poles, int count) noexcept
+{
+    float zz = z;
+    int i = 0;
+    for (; i < count; ++i)
+    {
+        const float cc = poles[i];
+        zz = (1.0f - cc) * in[i] + cc * zz;
         out[i] = zz;
     }
 
-    cutoffRamp = ramp;
-    c = cc;
-    b = bb;
+    const float cc = c, bb = b;
+    for (; i < n; ++i)
+    {
+        zz = bb * in[i] + cc * zz;
+        out[i] = zz;
+    }
     z = zz;
-    return i;
+}
+
+int OnePoleFilter::processRamp (const float* in, float* out, int n, float* poles)
+{
+    // The poles of a stretch first, then the filter over it; a stretch at a time when the caller
+    // keeps no poles.
+    if (poles != nullptr)
+    {
+        const int count = polesAhead (poles, n);
+        processWithPoles (in, out, count, poles, count);
+        return count;
+    }
+
+    constexpr int stretch = 64;
+    float own[stretch];
+    int done = 0;
+    while (done < n && cutoffRamp.isRamping())
+    {
+        const int count = polesAhead (own, std::min (stretch, n - done));
+        processWithPoles (in + done, out + done, count, own, count);
+        done += count;
+    }
+    return done;
 }
 
 void OnePoleFilter::process (const float* in, float* out, int n)
@@ -53,19 +105,8 @@ int OnePoleFilter::processKeeping (const float* in, float* out, int n, float* po
 void OnePoleFilter::processTaking (const float* in, float* out, int n, const float* poles, int count,
                                    const OnePoleFilter& other)
 {
-    float zz = z;
-    for (int i = 0; i < count; ++i)
-    {
-        const float cc = poles[i];
-        zz = (1.0f - cc) * in[i] + cc * zz;
-        out[i] = zz;
-    }
-    z = zz;
-
-    cutoffRamp = other.cutoffRamp;
-    c = other.c;
-    b = other.b;
-    process (in + count, out + count, n - count);
+    takeSettingFrom (other);
+    processWithPoles (in, out, n, poles, count);
 }
 
 bool OnePoleFilter::hasSameSettingAs (const OnePoleFilter& other) const noexcept

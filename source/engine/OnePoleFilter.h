@@ -19,6 +19,20 @@ public:
         other's cutoff and poles as they ended. */
     void processTaking (const float* in, float* out, int n, const float* poles, int count, const OnePoleFilter& other);
 
+    /** Steps the cutoff over the samples on which it moves (they come first, at most n) and keeps
+        the pole of each in poles; returns how many. c and b end as the last pole sets them. */
+    int polesAhead (float* poles, int n) noexcept;
+    /** The filter over a block whose first count samples take the given poles (from polesAhead
+        on this filter or on one with the same setting), the rest c and b. */
+    void processWithPoles (const float* in, float* out, int n, const float* poles, int count) noexcept;
+    /** Another filter's cutoff ramp and coefficients; the signal state stays. */
+    void takeSettingFrom (const OnePoleFilter& other) noexcept
+    {
+        cutoffRamp = other.cutoffRamp;
+        c = other.c;
+        b = other.b;
+    }
+
     /** Exact: the maths library's exp for the pole, bit for bit the filter's original arithmetic;
         otherwise (the default) a close stand-in. */
     void setExactMaths (bool exact) noexcept { exactMaths = exact; }
@@ -37,10 +51,11 @@ private:
         is null; returns how many. */
     int processRamp (const float* in, float* out, int n, float* poles);
 
+    static constexpr double twoPi = 6.28318530717958647692;
+
     /** The pole exp (-2 pi cutoff). */
     float poleFor (float cutoff) const noexcept
     {
-        constexpr double twoPi = 6.28318530717958647692;
         const double x = -twoPi * (double) cutoff;
         return (float) (exactMaths ? std::exp (x) : fastmath::fine::exp (x));
     }

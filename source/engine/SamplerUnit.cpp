@@ -12,7 +12,8 @@ namespace
 SamplerUnit::SamplerUnit (int sampleRate, int maxBlockSize)
     : UnitFrame (sampleRate, maxBlockSize),
       smoother (smootherCutoff),
-      held ((size_t) getCapacity(), 0.0f)
+      held ((size_t) getCapacity(), 0.0f),
+      poles ((size_t) getCapacity(), 0.0f)
 {
 }
 
@@ -92,9 +93,11 @@ struct SamplerUnit::Voice
     const float levels, levelStep;
 };
 
-void SamplerUnit::process (const float* in, float* out, int n)
+void SamplerUnit::process (const float* in, float* out, int n, const SamplerUnit* leader)
 {
-    runMono (in, out, n, [this] (float* x, int count)
+    poleCount = -1;
+
+    runMono (in, out, n, [this, leader] (float* x, int count)
     {
         if (filtersIdle())
         {
@@ -105,26 +108,55 @@ void SamplerUnit::process (const float* in, float* out, int n)
             return;
         }
 
-        preFilter.process (x, x, count);
+        // The rate sets both filters' cutoff, so they usually share one setting, and the other
+        // channel's too: their poles are worked out once.
+        const float* p = nullptr;
+        int moving = 0;
+        if (leader != nullptr && leader->poleCount >= 0 && leader->poleBlock == count
+            && preFilter.hasSameSettingAs (leader->poleStart) && postFilter.hasSameSettingAs (leader->poleStart))
+        {
+            p = leader->poles.data();
+            moving = leader->poleCount;
+            preFilter.takeSettingFrom (leader->poleEnd);
+            postFilter.takeSettingFrom (leader->poleEnd);
+        }
+        else if (preFilter.hasSameSettingAs (postFilter))
+        {
+            poleStart = preFilter;
+            poleBlock = count;
+            moving = preFilter.polesAhead (poles.data(), count);
+            postFilter.takeSettingFrom (preFilter);
+            poleEnd = preFilter;
+            poleCount = moving;
+            p = poles.data();
+        }
+
+        if (p != nullptr)
+            preFilter.processWithPoles (x, x, count, p, moving);
+        else
+            preFilter.process (x, x, count);
 
         float* h = held.data();
         for (int i = 0; i < count; ++i)
         {
-            const float p = holdRate + holdPhase;
-            if (p >= 1.0f)
+            const float ph = holdRate + holdPhase;
+            if (ph >= 1.0f)
             {
-                holdPhase = p - 1.0f;
+                holdPhase = ph - 1.0f;
                 heldValue = quantise (x[i], levels, levelStep);
             }
             else
             {
-                holdPhase = p;
+                holdPhase = ph;
             }
             h[i] = heldValue;
         }
 
         smoother.process (h, x, count);
-        postFilter.process (x, x, count);
+        if (p != nullptr)
+            postFilter.processWithPoles (x, x, count, p, moving);
+        else
+            postFilter.process (x, x, count);
     });
 }
 
@@ -146,6 +178,6 @@ void SamplerUnit::processPair (SamplerUnit& left, SamplerUnit& right, float* xl,
     if (! paired)
     {
         left.process (xl, xl, n);
-        right.process (xr, xr, n);
+        right.process (xr, xr, n, &left);
     }
 }

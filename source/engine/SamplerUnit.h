@@ -26,7 +26,9 @@ public:
         postFilter.setExactMaths (exact);
     }
 
-    void process (const float* in, float* out, int n);
+    /** leader: a unit processed just before over the same block (the other channel), whose
+        filter poles this one takes when its filters moved from the very same setting. */
+    void process (const float* in, float* out, int n, const SamplerUnit* leader = nullptr);
     /** A left and a right unit over a block each, in place, stepped side by side while their
         filters stand still; the same as processing each on its own. */
     static void processPair (SamplerUnit& left, SamplerUnit& right, float* xl, float* xr, int n);
@@ -59,4 +61,10 @@ private:
     FixedOnePole smoother;
     OnePoleFilter preFilter, postFilter;
     std::vector<float> held;
+
+    // While the hold rate moves, both filters (and the other channel's) follow one cutoff: its
+    // poles for the block, the filter setting they started from and ended on.
+    std::vector<float> poles;
+    int poleCount = -1, poleBlock = 0;
+    OnePoleFilter poleStart, poleEnd;
 };
