@@ -183,17 +183,20 @@ void BiquadFilter::termsAhead (Ahead& a, const Ahead* kPeer, const Ahead* vPeer)
     }
     else
     {
-        double lastF = cachedFrequency, lastK = cachedK;
-        for (int i = 0; i < m; ++i)
+        // Where the frequency still stands where it was, the cached term; from its first move on,
+        // every term worked out, two at a time (a repeated frequency gives the same bits again).
+        int i = 0;
+        for (; i < m && clampedFrequency (a.frequency[i]) == cachedFrequency; ++i)
+            a.k[i] = cachedK;
+       #if GRAINFOLD_FASTMATH_SSE2
+        for (; i + 2 <= m; i += 2)
         {
-            const double f = clampedFrequency (a.frequency[i]);
-            if (! (f == lastF))
-            {
-                lastF = f;
-                lastK = fastmath::fine::tan (pi * f);
-            }
-            a.k[i] = lastK;
+            const __m128d f = _mm_setr_pd (clampedFrequency (a.frequency[i]), clampedFrequency (a.frequency[i + 1]));
+            _mm_storeu_pd (a.k + i, fastmath::fine::lanes::tan (_mm_mul_pd (_mm_set1_pd (pi), f)));
         }
+       #endif
+        for (; i < m; ++i)
+            a.k[i] = fastmath::fine::tan (pi * clampedFrequency (a.frequency[i]));
     }
 
     bool lent = vPeer != nullptr && vPeer->moving >= m;
@@ -206,18 +209,19 @@ void BiquadFilter::termsAhead (Ahead& a, const Ahead* kPeer, const Ahead* vPeer)
     }
     else
     {
-        float lastMagnitude = cachedGainMagnitude;
-        double lastV = cachedV;
-        for (int i = 0; i < m; ++i)
+        int i = 0;
+        for (; i < m && std::fabs (a.gain[i]) == cachedGainMagnitude; ++i)
+            a.v[i] = cachedV;
+       #if GRAINFOLD_FASTMATH_SSE2
+        const __m128 noSign = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        for (; i + 2 <= m; i += 2)
         {
-            const float magnitude = std::fabs (a.gain[i]);
-            if (! (magnitude == lastMagnitude))
-            {
-                lastMagnitude = magnitude;
-                lastV = fastmath::fine::exp10 ((double) magnitude * (1.0 / 20.0));
-            }
-            a.v[i] = lastV;
+            const __m128 g = _mm_and_ps (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (a.gain + i))), noSign);
+            _mm_storeu_pd (a.v + i, fastmath::fine::lanes::exp10 (_mm_mul_pd (_mm_cvtps_pd (g), _mm_set1_pd (1.0 / 20.0))));
         }
+       #endif
+        for (; i < m; ++i)
+            a.v[i] = fastmath::fine::exp10 ((double) std::fabs (a.gain[i]) * (1.0 / 20.0));
     }
 }
 
