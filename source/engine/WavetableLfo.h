@@ -50,6 +50,8 @@ public:
     static constexpr double smoothingHz = 100.0;
 
 private:
+    friend class FlutterDelay; // steps two of these in the lanes of one register
+
     std::array<float, tableSize + 1> table {};
     float phase = 0.0f;
     float rate = 1.0f;
