@@ -201,20 +201,256 @@ namespace fastmath
     }
 
     /** Double-precision stand-ins for coefficient maths (filter prewarps, shaper gains, smoothing
-        coefficients): close to the library's own results, so that coefficients rounded to float
-        almost always come out the same. */
+        coefficients): within a few units in the last place of the true value, so that coefficients
+        rounded to float almost always come out as the library's functions give them. Short fixed
+        sequences with no library call in the ranges the engine uses. */
     namespace fine
     {
+        namespace detail
+        {
+            using namespace fastmath::detail;
+
+            constexpr double ln10 = 2.30258509299404568402;
+            constexpr double halfPiHi = 1.57079632679489655800e+00; // pi / 2 in two parts
+            constexpr double halfPiLo = 6.12323399573676603587e-17;
+            constexpr double quarterPi = 0.78539816339744830962;
+
+            /** e^r - 1 for |r| <= ln 2 / 2: the series to r^13 (truncation below 2e-17 relative). */
+            inline double expm1Reduced (double r) noexcept
+            {
+                const double r2 = r * r;
+                // Two interleaved chains halve the dependency on the multiplier.
+                const double even = 1.0 / 2 + r2 * (1.0 / 24 + r2 * (1.0 / 720 + r2 * (1.0 / 40320 + r2 * (1.0 / 3628800
+                                  + r2 * (1.0 / 479001600)))));
+                const double odd = 1.0 / 6 + r2 * (1.0 / 120 + r2 * (1.0 / 5040 + r2 * (1.0 / 362880 + r2 * (1.0 / 39916800
+                                 + r2 * (1.0 / 6227020800.0)))));
+                return r + r2 * (even + r * odd);
+            }
+
+            constexpr int tableBits = 6, tableSize = 1 << tableBits;
+            // ln 2 / 64 in two parts: n times the first is exact for every n the range allows.
+            constexpr double ln2By64Hi = ln2Hi / tableSize, ln2By64Lo = ln2Lo / tableSize;
+            constexpr double log2eTimes64 = log2e * tableSize;
+
+            /** 2^(j / 64) for j = 0 .. 63, correctly rounded. */
+            constexpr double powersOfTwo[tableSize] = {
+                0x1.0000000000000p+0, 0x1.02c9a3e778061p+0, 0x1.059b0d3158574p+0, 0x1.0874518759bc8p+0,
+                0x1.0b5586cf9890fp+0, 0x1.0e3ec32d3d1a2p+0, 0x1.11301d0125b51p+0, 0x1.1429aaea92de0p+0,
+                0x1.172b83c7d517bp+0, 0x1.1a35beb6fcb75p+0, 0x1.1d4873168b9aap+0, 0x1.2063b88628cd6p+0,
+                0x1.2387a6e756238p+0, 0x1.26b4565e27cddp+0, 0x1.29e9df51fdee1p+0, 0x1.2d285a6e4030bp+0,
+                0x1.306fe0a31b715p+0, 0x1.33c08b26416ffp+0, 0x1.371a7373aa9cbp+0, 0x1.3a7db34e59ff7p+0,
+                0x1.3dea64c123422p+0, 0x1.4160a21f72e2ap+0, 0x1.44e086061892dp+0, 0x1.486a2b5c13cd0p+0,
+                0x1.4bfdad5362a27p+0, 0x1.4f9b2769d2ca7p+0, 0x1.5342b569d4f82p+0, 0x1.56f4736b527dap+0,
+                0x1.5ab07dd485429p+0, 0x1.5e76f15ad2148p+0, 0x1.6247eb03a5585p+0, 0x1.6623882552225p+0,
+                0x1.6a09e667f3bcdp+0, 0x1.6dfb23c651a2fp+0, 0x1.71f75e8ec5f74p+0, 0x1.75feb564267c9p+0,
+                0x1.7a11473eb0187p+0, 0x1.7e2f336cf4e62p+0, 0x1.82589994cce13p+0, 0x1.868d99b4492edp+0,
+                0x1.8ace5422aa0dbp+0, 0x1.8f1ae99157736p+0, 0x1.93737b0cdc5e5p+0, 0x1.97d829fde4e50p+0,
+                0x1.9c49182a3f090p+0, 0x1.a0c667b5de565p+0, 0x1.a5503b23e255dp+0, 0x1.a9e6b5579fdbfp+0,
+                0x1.ae89f995ad3adp+0, 0x1.b33a2b84f15fbp+0, 0x1.b7f76f2fb5e47p+0, 0x1.bcc1e904bc1d2p+0,
+                0x1.c199bdd85529cp+0, 0x1.c67f12e57d14bp+0, 0x1.cb720dcef9069p+0, 0x1.d072d4a07897cp+0,
+                0x1.d5818dcfba487p+0, 0x1.da9e603db3285p+0, 0x1.dfc97337b9b5fp+0, 0x1.e502ee78b3ff6p+0,
+                0x1.ea4afa2a490dap+0, 0x1.efa1bee615a27p+0, 0x1.f50765b6e4540p+0, 0x1.fa7c1819e90d8p+0,
+            };
+
+            /** e^x for -708 < x < 709: x = (64 m + j) ln 2 / 64 + r with |r| <= ln 2 / 128, so
+                e^x = 2^m 2^(j / 64) e^r, e^r - 1 by its series to r^6 (truncation below 2e-18). */
+            inline double expInRange (double x) noexcept
+            {
+                const double shifted = x * log2eTimes64 + roundingShift;
+                const double n = shifted - roundingShift;
+                const double r = (x - n * ln2By64Hi) - n * ln2By64Lo;
+                std::int64_t bits;
+                std::memcpy (&bits, &shifted, sizeof (bits));
+                const int k = (int) (std::int32_t) (std::uint32_t) bits; // n, from the low mantissa bits
+                const double r2 = r * r;
+                const double p = r + r2 * (0.5 + r * (1.0 / 6) + r2 * (1.0 / 24 + r * (1.0 / 120) + r2 * (1.0 / 720)));
+                const double t = powersOfTwo[k & (tableSize - 1)];
+                return (t + t * p) * exp2Int (k >> tableBits);
+            }
+        }
+
         /** e^x. */
-        inline double exp (double x) noexcept { return std::exp (x); }
+        inline double exp (double x) noexcept
+        {
+            // Outside this range the result is subnormal, infinite or NaN: the library handles those.
+            if (! (x > -708.0 && x < 709.0))
+                return std::exp (x);
+            return detail::expInRange (x);
+        }
 
         /** 10^x. */
-        inline double exp10 (double x) noexcept { return std::pow (10.0, x); }
+        inline double exp10 (double x) noexcept { return exp (x * detail::ln10); }
 
-        /** tan x for 0 <= x <= 0.49 pi: a filter's prewarp. */
-        inline double tan (double x) noexcept { return std::tan (x); }
+        /** tan x for 0 <= x <= 0.49 pi: a filter's prewarp. Above pi / 4, 1 / tan (pi / 2 - x);
+            tan of the reduced angle as sin / cos, each by its series (truncation below 1e-16). */
+        inline double tan (double x) noexcept
+        {
+            if (! (x >= 0.0 && x < detail::halfPiHi))
+                return std::tan (x);
 
-        /** tanh x. */
-        inline double tanh (double x) noexcept { return std::tanh (x); }
+            const bool upper = x > detail::quarterPi;
+            const double z = upper ? (detail::halfPiHi - x) + detail::halfPiLo : x;
+            const double z2 = z * z;
+            const double sinZ = z + z * z2 * (-1.0 / 6 + z2 * (1.0 / 120 + z2 * (-1.0 / 5040 + z2 * (1.0 / 362880
+                              + z2 * (-1.0 / 39916800 + z2 * (1.0 / 6227020800.0 + z2 * (-1.0 / 1307674368000.0)))))));
+            const double cosZ = 1.0 + z2 * (-1.0 / 2 + z2 * (1.0 / 24 + z2 * (-1.0 / 720 + z2 * (1.0 / 40320
+                              + z2 * (-1.0 / 3628800 + z2 * (1.0 / 479001600 + z2 * (-1.0 / 87178291200.0
+                              + z2 * (1.0 / 20922789888000.0))))))));
+            return upper ? cosZ / sinZ : sinZ / cosZ;
+        }
+
+        /** tanh x: (e^2a - 1) / (e^2a + 1) with a = |x|, e^2a - 1 taken straight from the series
+            while 2a is small, so nothing cancels. */
+        inline double tanh (double x) noexcept
+        {
+            if (x != x)
+                return x;
+
+            // From 20 on, tanh is 1 to double precision.
+            const double y = 2.0 * std::min (std::abs (x), 20.0);
+            double em1;
+            if (y <= 0.5 * detail::ln2Hi)
+            {
+                em1 = detail::expm1Reduced (y);
+            }
+            else
+            {
+                em1 = detail::expInRange (y) - 1.0;
+            }
+
+            const double t = em1 / (em1 + 2.0);
+            return x < 0.0 ? -t : t;
+        }
+
+       #if GRAINFOLD_FASTMATH_SSE2
+        /** The same functions on two doubles at once, giving the very bits of the one-at-a-time
+            forms lane by lane, so a coefficient does not depend on which path computed it. */
+        namespace lanes
+        {
+            namespace detail
+            {
+                using namespace fine::detail;
+
+                inline __m128d splat (double v) noexcept { return _mm_set1_pd (v); }
+
+                /** Lanes outside expInRange's range, or NaN. */
+                inline int outsideExpRange (__m128d x) noexcept
+                {
+                    const __m128d inside = _mm_and_pd (_mm_cmpgt_pd (x, splat (-708.0)), _mm_cmplt_pd (x, splat (709.0)));
+                    return _mm_movemask_pd (inside) ^ 3;
+                }
+
+                inline __m128d expm1Reduced (__m128d r) noexcept
+                {
+                    const __m128d r2 = _mm_mul_pd (r, r);
+                    __m128d even = splat (1.0 / 479001600);
+                    even = _mm_add_pd (splat (1.0 / 3628800), _mm_mul_pd (r2, even));
+                    even = _mm_add_pd (splat (1.0 / 40320), _mm_mul_pd (r2, even));
+                    even = _mm_add_pd (splat (1.0 / 720), _mm_mul_pd (r2, even));
+                    even = _mm_add_pd (splat (1.0 / 24), _mm_mul_pd (r2, even));
+                    even = _mm_add_pd (splat (1.0 / 2), _mm_mul_pd (r2, even));
+                    __m128d odd = splat (1.0 / 6227020800.0);
+                    odd = _mm_add_pd (splat (1.0 / 39916800), _mm_mul_pd (r2, odd));
+                    odd = _mm_add_pd (splat (1.0 / 362880), _mm_mul_pd (r2, odd));
+                    odd = _mm_add_pd (splat (1.0 / 5040), _mm_mul_pd (r2, odd));
+                    odd = _mm_add_pd (splat (1.0 / 120), _mm_mul_pd (r2, odd));
+                    odd = _mm_add_pd (splat (1.0 / 6), _mm_mul_pd (r2, odd));
+                    return _mm_add_pd (r, _mm_mul_pd (r2, _mm_add_pd (even, _mm_mul_pd (r, odd))));
+                }
+
+                inline __m128d expInRange (__m128d x) noexcept
+                {
+                    const __m128d shifted = _mm_add_pd (_mm_mul_pd (x, splat (log2eTimes64)), splat (roundingShift));
+                    const __m128d n = _mm_sub_pd (shifted, splat (roundingShift));
+                    const __m128d r = _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (n, splat (ln2By64Hi))), _mm_mul_pd (n, splat (ln2By64Lo)));
+                    const __m128d r2 = _mm_mul_pd (r, r);
+                    // r + r2 (0.5 + r / 6 + r2 (1 / 24 + r / 120 + r2 / 720)), in the scalar form's order.
+                    const __m128d inner = _mm_add_pd (_mm_add_pd (splat (1.0 / 24), _mm_mul_pd (r, splat (1.0 / 120))),
+                                                      _mm_mul_pd (r2, splat (1.0 / 720)));
+                    const __m128d outer = _mm_add_pd (_mm_add_pd (splat (0.5), _mm_mul_pd (r, splat (1.0 / 6))), _mm_mul_pd (r2, inner));
+                    const __m128d p = _mm_add_pd (r, _mm_mul_pd (r2, outer));
+
+                    // n sits in the low bits of each lane: the table index and the power of two.
+                    const __m128i bits = _mm_castpd_si128 (shifted);
+                    const int k0 = _mm_cvtsi128_si32 (bits);
+                    const int k1 = _mm_cvtsi128_si32 (_mm_srli_si128 (bits, 8));
+                    const __m128d t = _mm_setr_pd (powersOfTwo[k0 & (tableSize - 1)], powersOfTwo[k1 & (tableSize - 1)]);
+                    const __m128i m = _mm_set_epi64x ((std::int64_t) ((k1 >> tableBits) + 1023), (std::int64_t) ((k0 >> tableBits) + 1023));
+                    const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (m, 52));
+                    return _mm_mul_pd (_mm_add_pd (t, _mm_mul_pd (t, p)), scale);
+                }
+
+                template <typename Scalar>
+                inline __m128d perLane (__m128d x, Scalar&& scalar) noexcept
+                {
+                    alignas (16) double v[2];
+                    _mm_store_pd (v, x);
+                    return _mm_setr_pd (scalar (v[0]), scalar (v[1]));
+                }
+            }
+
+            inline __m128d exp (__m128d x) noexcept
+            {
+                if (detail::outsideExpRange (x) != 0)
+                    return detail::perLane (x, [] (double v) { return fine::exp (v); });
+                return detail::expInRange (x);
+            }
+
+            inline __m128d exp10 (__m128d x) noexcept { return exp (_mm_mul_pd (x, detail::splat (detail::ln10))); }
+
+            inline __m128d tan (__m128d x) noexcept
+            {
+                const __m128d inRange = _mm_and_pd (_mm_cmpge_pd (x, _mm_setzero_pd()), _mm_cmplt_pd (x, detail::splat (detail::halfPiHi)));
+                if (_mm_movemask_pd (inRange) != 3)
+                    return detail::perLane (x, [] (double v) { return fine::tan (v); });
+
+                using detail::splat;
+                const __m128d upper = _mm_cmpgt_pd (x, splat (detail::quarterPi));
+                const __m128d reflected = _mm_add_pd (_mm_sub_pd (splat (detail::halfPiHi), x), splat (detail::halfPiLo));
+                const __m128d z = _mm_or_pd (_mm_and_pd (upper, reflected), _mm_andnot_pd (upper, x));
+                const __m128d z2 = _mm_mul_pd (z, z);
+
+                __m128d s = splat (-1.0 / 1307674368000.0);
+                s = _mm_add_pd (splat (1.0 / 6227020800.0), _mm_mul_pd (z2, s));
+                s = _mm_add_pd (splat (-1.0 / 39916800), _mm_mul_pd (z2, s));
+                s = _mm_add_pd (splat (1.0 / 362880), _mm_mul_pd (z2, s));
+                s = _mm_add_pd (splat (-1.0 / 5040), _mm_mul_pd (z2, s));
+                s = _mm_add_pd (splat (1.0 / 120), _mm_mul_pd (z2, s));
+                s = _mm_add_pd (splat (-1.0 / 6), _mm_mul_pd (z2, s));
+                const __m128d sinZ = _mm_add_pd (z, _mm_mul_pd (_mm_mul_pd (z, z2), s));
+
+                __m128d c = splat (1.0 / 20922789888000.0);
+                c = _mm_add_pd (splat (-1.0 / 87178291200.0), _mm_mul_pd (z2, c));
+                c = _mm_add_pd (splat (1.0 / 479001600), _mm_mul_pd (z2, c));
+                c = _mm_add_pd (splat (-1.0 / 3628800), _mm_mul_pd (z2, c));
+                c = _mm_add_pd (splat (1.0 / 40320), _mm_mul_pd (z2, c));
+                c = _mm_add_pd (splat (-1.0 / 720), _mm_mul_pd (z2, c));
+                c = _mm_add_pd (splat (1.0 / 24), _mm_mul_pd (z2, c));
+                c = _mm_add_pd (splat (-1.0 / 2), _mm_mul_pd (z2, c));
+                const __m128d cosZ = _mm_add_pd (splat (1.0), _mm_mul_pd (z2, c));
+
+                const __m128d num = _mm_or_pd (_mm_and_pd (upper, cosZ), _mm_andnot_pd (upper, sinZ));
+                const __m128d den = _mm_or_pd (_mm_and_pd (upper, sinZ), _mm_andnot_pd (upper, cosZ));
+                return _mm_div_pd (num, den);
+            }
+
+            inline __m128d tanh (__m128d x) noexcept
+            {
+                using detail::splat;
+                if (_mm_movemask_pd (_mm_cmpunord_pd (x, x)) != 0)
+                    return detail::perLane (x, [] (double v) { return fine::tanh (v); });
+
+                const __m128d y = _mm_mul_pd (splat (2.0), _mm_min_pd (_mm_andnot_pd (splat (-0.0), x), splat (20.0)));
+                const __m128d small = _mm_cmple_pd (y, splat (0.5 * detail::ln2Hi));
+                const __m128d viaSeries = detail::expm1Reduced (y);
+                const __m128d viaExp = _mm_sub_pd (detail::expInRange (y), splat (1.0));
+                const __m128d em1 = _mm_or_pd (_mm_and_pd (small, viaSeries), _mm_andnot_pd (small, viaExp));
+                const __m128d t = _mm_div_pd (em1, _mm_add_pd (em1, splat (2.0)));
+                // The scalar form negates only for x < 0; a zero keeps its sign there too.
+                const __m128d negative = _mm_cmplt_pd (x, _mm_setzero_pd());
+                return _mm_or_pd (_mm_andnot_pd (negative, t), _mm_and_pd (negative, _mm_xor_pd (t, splat (-0.0))));
+            }
+        }
+       #endif
     }
 }
