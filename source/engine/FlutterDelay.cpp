@@ -1,7 +1,7 @@
 #include "FlutterDelay.h"
 
-#include "FastMath.h"
 #include "ForceInline.h"
+#include "TwoLanes.h"
 #include "VoiceLoops.h"
 
 #include <algorithm>
@@ -125,23 +125,7 @@ void FlutterDelay::processPair (FlutterDelay& left, FlutterDelay& right, float* 
 #if GRAINFOLD_FASTMATH_SSE2
 namespace
 {
-    // Lane-wise choice: a where the mask is set, b elsewhere (no arithmetic, so no rounding).
-    inline __m128 select (__m128 mask, __m128 a, __m128 b) noexcept
-    {
-        return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
-    }
-
-    inline __m128d select (__m128d mask, __m128d a, __m128d b) noexcept
-    {
-        return _mm_or_pd (_mm_and_pd (mask, a), _mm_andnot_pd (mask, b));
-    }
-
-    inline __m128i select (__m128i mask, __m128i a, __m128i b) noexcept
-    {
-        return _mm_or_si128 (_mm_and_si128 (mask, a), _mm_andnot_si128 (mask, b));
-    }
-
-    inline int lane1 (__m128i v) noexcept { return _mm_cvtsi128_si32 (_mm_shuffle_epi32 (v, 1)); }
+    using twolanes::select;
 
     /** fastmath::sin on two doubles (each a float phase), step for step: the parity of k read
         from the low bit of the shifted value, which holds k exactly. */
@@ -172,118 +156,58 @@ bool FlutterDelay::processPairInLanes (FlutterDelay& left, FlutterDelay& right, 
     // While the amount stands idle above zero, every sample retargets the depth to the same value:
     // once is enough. The depth ramps (the delay's and its oscillator's) must then stand idle too.
     for (auto* d : delays)
-        if (d->amountRamp.isRamping() || ! (d->amountRamp.getTarget() > 0.0f) || d->rateRamp.getSteps() <= 0)
+        if (d->amountRamp.isRamping() || ! (d->amountRamp.getTarget() > 0.0f))
             return false;
-    if (left.sineLfo.exact != right.sineLfo.exact)
+    if (left.sineLfo.exact != right.sineLfo.exact || ! twolanes::Ramps::fit (left.rateRamp, right.rateRamp)
+        || ! twolanes::Lfos::fit (left.lfo, right.lfo))
         return false;
 
     for (auto* d : delays)
     {
         d->depthValue = d->amountRamp.getCurrent() * depthPerAmount;
         d->depthRamp.setTarget (d->depthValue);
-        if (d->depthRamp.isRamping() || d->lfo.depthRamp.isRamping())
+        if (d->depthRamp.isRamping())
             return false;
     }
 
-    for (auto* d : delays)
-    {
-        if (d->lfo.restartPending)
-        {
-            d->lfo.phase = 0.0f;
-            d->lfo.restartPending = false;
-        }
-    }
-
-    WavetableLfo& lfoL = left.lfo;
-    WavetableLfo& lfoR = right.lfo;
-    const auto rampL = left.rateRamp.getState(), rampR = right.rateRamp.getState();
-
-    // Lanes 0 and 1 are left and right; 2 and 3 hold harmless values.
-    const __m128 tableEnd = _mm_set1_ps ((float) WavetableLfo::tableSize);
-    const __m128i lastEntry = _mm_set1_epi32 (WavetableLfo::tableSize);
-    const __m128 lfoIncrement = _mm_setr_ps (lfoL.increment, lfoR.increment, 0.0f, 0.0f);
-    const __m128d lfoC = _mm_setr_pd (lfoL.c, lfoR.c), lfoB = _mm_setr_pd (lfoL.b, lfoR.b);
-    const __m128d lfoDepth = _mm_setr_pd ((double) lfoL.depthRamp.getTarget(), (double) lfoR.depthRamp.getTarget());
-    __m128 lfoPhase = _mm_setr_ps (lfoL.phase, lfoR.phase, 0.0f, 0.0f);
-    __m128d lfoState = _mm_setr_pd (lfoL.state, lfoR.state);
-
-    const __m128 offset = _mm_set1_ps (rateOffsetHz);
-    const __m128 steps = _mm_setr_ps ((float) left.rateRamp.getSteps(), (float) right.rateRamp.getSteps(), 1.0f, 1.0f);
-    const __m128i stepsInt = _mm_setr_epi32 (left.rateRamp.getSteps(), right.rateRamp.getSteps(), 1, 1);
-    __m128 rateCurrent = _mm_setr_ps (rampL.current, rampR.current, 0.0f, 0.0f);
-    __m128 rateTarget = _mm_setr_ps (rampL.target, rampR.target, 0.0f, 0.0f);
-    __m128 rateStep = _mm_setr_ps (rampL.step, rampR.step, 0.0f, 0.0f);
-    __m128i countdown = _mm_setr_epi32 (rampL.countdown, rampR.countdown, 0, 0);
+    twolanes::Lfos lfos (left.lfo, right.lfo);
+    twolanes::Ramps rateRamps (left.rateRamp, right.rateRamp);
+    __m128 rate = twolanes::pair (left.rateValue, right.rateValue);
 
     const bool exactSine = left.sineLfo.exact;
     const __m128 twoPi = _mm_set1_ps (SineLfo::twoPi), minFrequency = _mm_set1_ps (0.0001f);
     const __m128 sineRate = _mm_setr_ps (left.sineLfo.sampleRate, right.sineLfo.sampleRate, 1.0f, 1.0f);
-    __m128 frequency = _mm_setr_ps (left.sineLfo.frequency, right.sineLfo.frequency, 0.0f, 0.0f);
-    __m128 phase = _mm_setr_ps (left.sineLfo.phase, right.sineLfo.phase, 0.0f, 0.0f);
+    __m128 frequency = twolanes::pair (left.sineLfo.frequency, right.sineLfo.frequency);
+    __m128 phase = twolanes::pair (left.sineLfo.phase, right.sineLfo.phase);
 
-    const __m128 depth = _mm_setr_ps (left.depthRamp.getTarget(), right.depthRamp.getTarget(), 0.0f, 0.0f);
-    const __m128 modulation = _mm_setr_ps ((float) left.maxModulation, (float) right.maxModulation, 0.0f, 0.0f);
+    const __m128 depth = twolanes::pair (left.depthRamp.getTarget(), right.depthRamp.getTarget());
+    const __m128 modulation = twolanes::pair ((float) left.maxModulation, (float) right.maxModulation);
     const __m128 base = _mm_set1_ps (baseDelay);
     const __m128d maxDelay = _mm_set1_pd ((double) (length - guard - 1)), zero = _mm_setzero_pd();
     const __m128d lineLength = _mm_set1_pd ((double) length);
     const __m128i lastIndex = _mm_set1_epi32 (length - 1);
     const __m128d half = _mm_set1_pd (0.5), oneAndHalf = _mm_set1_pd (1.5);
-    const __m128d two = _mm_set1_pd (2.0), twoAndHalf = _mm_set1_pd (2.5), one = _mm_set1_pd (1.0);
+    const __m128d two = _mm_set1_pd (2.0), twoAndHalf = _mm_set1_pd (2.5);
     const __m128 halfF = _mm_set1_ps (0.5f), oneF = _mm_set1_ps (1.0f);
 
     float* const lineL = left.line.data();
     float* const lineR = right.line.data();
     int writeL = left.writeIndex, writeR = right.writeIndex;
-    __m128 rate = _mm_setr_ps (left.rateValue, right.rateValue, 0.0f, 0.0f);
 
     for (int i = 0; i < n; ++i)
     {
-        // The random oscillators; a lane at the table's end refills its table first.
-        if ((_mm_movemask_ps (_mm_cmpge_ps (lfoPhase, tableEnd)) & 3) != 0)
-        {
-            alignas (16) float p[4];
-            _mm_store_ps (p, lfoPhase);
-            WavetableLfo* const lfos[2] = { &lfoL, &lfoR };
-            for (int k = 0; k < 2; ++k)
-            {
-                if (p[k] >= (float) WavetableLfo::tableSize)
-                {
-                    p[k] -= (float) WavetableLfo::tableSize;
-                    lfos[k]->fillTable();
-                }
-            }
-            lfoPhase = _mm_load_ps (p);
-        }
-
-        __m128i entry = _mm_cvttps_epi32 (lfoPhase);
-        entry = select (_mm_cmpgt_epi32 (entry, lastEntry), lastEntry, entry);
-        lfoPhase = _mm_add_ps (lfoPhase, lfoIncrement);
-        const __m128d level = _mm_setr_pd ((double) lfoL.table[(size_t) _mm_cvtsi128_si32 (entry)],
-                                           (double) lfoR.table[(size_t) lane1 (entry)]);
-        lfoState = _mm_add_pd (_mm_mul_pd (lfoC, lfoState), _mm_mul_pd (lfoB, level));
-        const __m128 lfoOut = _mm_cvtpd_ps (_mm_mul_pd (_mm_mul_pd (_mm_add_pd (lfoState, one), half), lfoDepth));
-
         // The rate ramp retargeted, then stepped; the sine follows it while it ramps.
-        rate = _mm_add_ps (lfoOut, offset);
-        const __m128 retarget = _mm_cmpneq_ps (rate, rateTarget);
-        rateStep = select (retarget, _mm_div_ps (_mm_sub_ps (rate, rateCurrent), steps), rateStep);
-        rateTarget = select (retarget, rate, rateTarget);
-        countdown = select (_mm_castps_si128 (retarget), stepsInt, countdown);
-
-        const __m128i ramping = _mm_cmpgt_epi32 (countdown, _mm_setzero_si128());
-        countdown = _mm_add_epi32 (countdown, ramping); // the mask is -1 where it ramps
-        const __m128 stillGoing = _mm_castsi128_ps (_mm_cmpgt_epi32 (countdown, _mm_setzero_si128()));
-        const __m128 stepped = select (stillGoing, _mm_add_ps (rateCurrent, rateStep), rateTarget);
-        rateCurrent = select (_mm_castsi128_ps (ramping), stepped, rateCurrent);
-        const __m128 newFrequency = select (_mm_cmpgt_ps (stepped, _mm_setzero_ps()), stepped, minFrequency);
-        frequency = select (_mm_castsi128_ps (ramping), newFrequency, frequency);
+        rate = _mm_add_ps (lfos.next(), _mm_set1_ps (rateOffsetHz));
+        __m128 moving;
+        const __m128 r = rateRamps.retarget (rate, moving);
+        frequency = select (moving, select (_mm_cmpgt_ps (r, _mm_setzero_ps()), r, minFrequency), frequency);
 
         __m128 sine;
         if (exactSine)
         {
             alignas (16) float p[4];
             _mm_store_ps (p, phase);
-            sine = _mm_setr_ps (std::sin (p[0]), std::sin (p[1]), 0.0f, 0.0f);
+            sine = twolanes::pair (std::sin (p[0]), std::sin (p[1]));
         }
         else
         {
@@ -308,8 +232,8 @@ bool FlutterDelay::processPairInLanes (FlutterDelay& left, FlutterDelay& right, 
         const __m128d f = _mm_sub_pd (pos, _mm_cvtepi32_pd (index));
 
         // Four neighbours of each lane, turned into one register per neighbour.
-        const __m128 nl = _mm_loadu_ps (lineL + _mm_cvtsi128_si32 (index));
-        const __m128 nr = _mm_loadu_ps (lineR + lane1 (index));
+        const __m128 nl = _mm_loadu_ps (lineL + twolanes::lane0 (index));
+        const __m128 nr = _mm_loadu_ps (lineR + twolanes::lane1 (index));
         const __m128 low = _mm_unpacklo_ps (nl, nr), high = _mm_unpackhi_ps (nl, nr);
         const __m128d p = _mm_cvtps_pd (low), q0 = _mm_cvtps_pd (_mm_movehl_ps (low, low));
         const __m128d q1 = _mm_cvtps_pd (high), q2 = _mm_cvtps_pd (_mm_movehl_ps (high, high));
@@ -331,41 +255,18 @@ bool FlutterDelay::processPairInLanes (FlutterDelay& left, FlutterDelay& right, 
             lineR[writeR + length] = inR;
         writeR = writeR + 1 < length ? writeR + 1 : 0;
 
-        xl[i] = _mm_cvtss_f32 (out);
-        xr[i] = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 1));
+        xl[i] = twolanes::lane0 (out);
+        xr[i] = twolanes::lane1 (out);
     }
 
-    alignas (16) float v[4];
-    alignas (16) std::int32_t c[4];
-    _mm_store_si128 ((__m128i*) c, countdown);
-    float current[2], target[2], step[2];
-    _mm_store_ps (v, rateCurrent);
-    std::copy (v, v + 2, current);
-    _mm_store_ps (v, rateTarget);
-    std::copy (v, v + 2, target);
-    _mm_store_ps (v, rateStep);
-    std::copy (v, v + 2, step);
-    left.rateRamp.setState ({ current[0], target[0], step[0], c[0] });
-    right.rateRamp.setState ({ current[1], target[1], step[1], c[1] });
-    _mm_store_ps (v, rate);
-    left.rateValue = v[0];
-    right.rateValue = v[1];
-
-    _mm_store_ps (v, frequency);
-    left.sineLfo.frequency = v[0];
-    right.sineLfo.frequency = v[1];
-    _mm_store_ps (v, phase);
-    left.sineLfo.phase = v[0];
-    right.sineLfo.phase = v[1];
-
-    _mm_store_ps (v, lfoPhase);
-    lfoL.phase = v[0];
-    lfoR.phase = v[1];
-    alignas (16) double state[2];
-    _mm_store_pd (state, lfoState);
-    lfoL.state = state[0];
-    lfoR.state = state[1];
-
+    lfos.store();
+    rateRamps.store();
+    left.rateValue = twolanes::lane0 (rate);
+    right.rateValue = twolanes::lane1 (rate);
+    left.sineLfo.frequency = twolanes::lane0 (frequency);
+    right.sineLfo.frequency = twolanes::lane1 (frequency);
+    left.sineLfo.phase = twolanes::lane0 (phase);
+    right.sineLfo.phase = twolanes::lane1 (phase);
     left.writeIndex = writeL;
     right.writeIndex = writeR;
     return true;
