@@ -32,6 +32,26 @@ void WowUnit::process (const float* in, float* out, int n)
 {
     runMono (in, out, n, [this] (float* x, int count)
     {
+        if (! depthRamp.isRamping() && depthRamp.getTarget() == 0.0)
+        {
+            // Depth zero: the delay is zero, the read lands on the sample just written with a
+            // fraction of zero, and only the arithmetic's edge cases (an infinite neighbour, the
+            // sign of a zero) are left of the interpolation.
+            for (int k = 0; k < count; ++k)
+            {
+                const float s = x[k];
+                line[(size_t) writeIndex] = s;
+
+                phase += increment;
+                if (phase > 1.0f)
+                    phase -= 2.0f;
+
+                writeIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
+                x[k] = (float) ((line[(size_t) writeIndex] - s) * 0.0 + s);
+            }
+            return;
+        }
+
         const double maxDelay = length - 1;
 
         for (int k = 0; k < count; ++k)
