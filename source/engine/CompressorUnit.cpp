@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -25,6 +26,39 @@ namespace
 
     constexpr float dbPerNeper = 4.3429448190325f; // 10 / ln 10: 10 log10 via ln
     constexpr float nepersPerDb = 0.11512925464970229f; // ln 10 / 20: 10^(d/20) via exp
+
+   #if GRAINFOLD_COMPRESSOR_SSE2
+    /** fastmath::log of two normal positive floats at once, step for step in two double lanes
+        (lanes 0 and 1 of the result). */
+    __m128 logPair (float a, float b) noexcept
+    {
+        const __m128i bits = _mm_castps_si128 (_mm_setr_ps (a, b, 1.0f, 1.0f));
+        const __m128i e = _mm_sub_epi32 (_mm_srli_epi32 (bits, 23), _mm_set1_epi32 (127));
+        const __m128 mf = _mm_castsi128_ps (_mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi32 (0x007fffff)),
+                                                          _mm_set1_epi32 (0x3f800000)));
+        __m128d m = _mm_cvtps_pd (mf);
+        const __m128d high = _mm_cmpgt_pd (m, _mm_set1_pd (1.4142135623730951));
+        m = _mm_or_pd (_mm_and_pd (high, _mm_mul_pd (m, _mm_set1_pd (0.5))), _mm_andnot_pd (high, m));
+        // high is all ones (-1) in both halves of a lane that moves up an octave.
+        const __m128d ed = _mm_sub_pd (_mm_cvtepi32_pd (e), _mm_and_pd (high, _mm_set1_pd (-1.0)));
+
+        const __m128d one = _mm_set1_pd (1.0);
+        const __m128d s = _mm_div_pd (_mm_sub_pd (m, one), _mm_add_pd (m, one));
+        const __m128d s2 = _mm_mul_pd (s, s);
+        __m128d p = _mm_add_pd (_mm_set1_pd (1.0 / 5), _mm_mul_pd (s2, _mm_set1_pd (1.0 / 7)));
+        p = _mm_add_pd (_mm_set1_pd (1.0 / 3), _mm_mul_pd (s2, p));
+        p = _mm_add_pd (one, _mm_mul_pd (s2, p));
+        const __m128d lm = _mm_mul_pd (_mm_mul_pd (_mm_set1_pd (2.0), s), p);
+        const __m128d hi = _mm_mul_pd (ed, _mm_set1_pd (fastmath::detail::ln2Hi));
+        const __m128d lo = _mm_mul_pd (ed, _mm_set1_pd (fastmath::detail::ln2Lo));
+        return _mm_cvtpd_ps (_mm_add_pd (hi, _mm_add_pd (lo, lm)));
+    }
+
+    bool isNormalPositive (float x) noexcept
+    {
+        return x >= std::numeric_limits<float>::min() && x <= std::numeric_limits<float>::max();
+    }
+   #endif
 }
 
 float CompressorUnit::coefficient (double milliseconds, double rate)
@@ -100,12 +134,13 @@ void CompressorUnit::detect (const float* input, float* reductionDb, int n)
                                         followers[2].releaseCoefficient, followers[3].releaseCoefficient);
    #endif
 
-    for (int i = 0; i < n; ++i)
+    const auto levelOf = [this] (float p)
     {
-        const float x = reductionDb[i];
-        const float xx = x * x;
-        power = (power - xx) * powerCoefficient + xx;
-        const float level = power > 0.0f ? (exactMaths ? std::log (power) : fastmath::log (power)) * dbPerNeper : silenceDb;
+        return p > 0.0f ? (exactMaths ? std::log (p) : fastmath::log (p)) * dbPerNeper : silenceDb;
+    };
+
+    const auto follow = [&] (float level)
+    {
         const float k = kneeCurve (level - threshold);
 
        #if GRAINFOLD_COMPRESSOR_SSE2
@@ -116,15 +151,55 @@ void CompressorUnit::detect (const float* input, float* reductionDb, int n)
         __m128 m = _mm_max_ps (_mm_shuffle_ps (state, state, 1), state);
         m = _mm_max_ps (_mm_shuffle_ps (state, state, 2), m);
         m = _mm_max_ps (_mm_shuffle_ps (state, state, 3), m);
-        reductionDb[i] = finalFollower.next (_mm_cvtss_f32 (m));
+        return finalFollower.next (_mm_cvtss_f32 (m));
        #else
         float m = followers[0].next (k);
         m = std::max (m, followers[1].next (k));
         m = std::max (m, followers[2].next (k));
         m = std::max (m, followers[3].next (k));
-
-        reductionDb[i] = finalFollower.next (m);
+        return finalFollower.next (m);
        #endif
+    };
+
+    int i = 0;
+
+   #if GRAINFOLD_COMPRESSOR_SSE2
+    // Two samples a step with the close log: the two logs in the lanes of one register (the
+    // power and the followers still run sample by sample).
+    if (! exactMaths)
+    {
+        for (; i + 2 <= n; i += 2)
+        {
+            const float x0 = reductionDb[i], x1 = reductionDb[i + 1];
+            const float xx0 = x0 * x0, xx1 = x1 * x1;
+            const float p0 = power = (power - xx0) * powerCoefficient + xx0;
+            const float p1 = power = (power - xx1) * powerCoefficient + xx1;
+
+            float level0, level1;
+            if (isNormalPositive (p0) && isNormalPositive (p1))
+            {
+                const __m128 logs = logPair (p0, p1);
+                level0 = _mm_cvtss_f32 (logs) * dbPerNeper;
+                level1 = _mm_cvtss_f32 (_mm_shuffle_ps (logs, logs, 1)) * dbPerNeper;
+            }
+            else
+            {
+                level0 = levelOf (p0);
+                level1 = levelOf (p1);
+            }
+
+            reductionDb[i] = follow (level0);
+            reductionDb[i + 1] = follow (level1);
+        }
+    }
+   #endif
+
+    for (; i < n; ++i)
+    {
+        const float x = reductionDb[i];
+        const float xx = x * x;
+        power = (power - xx) * powerCoefficient + xx;
+        reductionDb[i] = follow (levelOf (power));
     }
 
    #if GRAINFOLD_COMPRESSOR_SSE2

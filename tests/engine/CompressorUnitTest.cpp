@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -174,4 +175,29 @@ TEST (CompressorUnit, LowSampleRatesKeepTheSideChainSane)
         }
         EXPECT_LT (std::sqrt (out / in), 1.0) << sr << " Hz: gain on full-scale noise";
     }
+}
+
+TEST (CompressorUnit, TheDetectorGivesTheSameBitsHoweverTheBlockIsCut)
+{
+    // The close log may run on two samples at a time; one sample per call never pairs. The side
+    // chain passes through silence (no level), tiny levels (denormal powers, left unflushed) and
+    // a loud tone.
+    const int n = rate / 2;
+    auto x = sine (n, 1000.0 / rate, 1.0);
+    for (int i = 0; i < n; ++i)
+    {
+        const int part = i * 4 / n;
+        x[(size_t) i] *= part == 0 ? 0.0f : part == 1 ? 1e-20f : part == 2 ? 0.001f : 1.0f;
+    }
+
+    SettledCompressor whole (1.0f, 0.3f), single (1.0f, 0.3f);
+    std::vector<float> a ((size_t) n), b ((size_t) n);
+    for (int start = 0; start < n; start += block)
+        whole.unit.detect (x.data() + start, a.data() + start, std::min (block, n - start));
+    for (int i = 0; i < n; ++i)
+        single.unit.detect (x.data() + i, b.data() + i, 1);
+
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ (std::memcmp (&a[(size_t) i], &b[(size_t) i], sizeof (float)), 0)
+            << "sample " << i << ": " << a[(size_t) i] << " dB in a block, " << b[(size_t) i] << " dB one by one";
 }
