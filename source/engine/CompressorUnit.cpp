@@ -54,6 +54,36 @@ namespace
         return _mm_cvtpd_ps (_mm_add_pd (hi, _mm_add_pd (lo, lm)));
     }
 
+    /** fastmath::exp of the four floats in x, where each lies within its plain range
+        (-104 .. 88.73): step for step in double lanes, two at a time. */
+    __m128 expQuad (__m128 x) noexcept
+    {
+        const __m128d log2e = _mm_set1_pd (fastmath::detail::log2e), shift = _mm_set1_pd (fastmath::detail::roundingShift);
+        const __m128d ln2Hi = _mm_set1_pd (fastmath::detail::ln2Hi), ln2Lo = _mm_set1_pd (fastmath::detail::ln2Lo);
+        const __m128d one = _mm_set1_pd (1.0);
+
+        const auto half = [&] (__m128 two)
+        {
+            const __m128d y = _mm_cvtps_pd (two);
+            const __m128d shifted = _mm_add_pd (_mm_mul_pd (y, log2e), shift);
+            const __m128d n = _mm_sub_pd (shifted, shift);
+            const __m128d r = _mm_sub_pd (_mm_sub_pd (y, _mm_mul_pd (n, ln2Hi)), _mm_mul_pd (n, ln2Lo));
+            __m128d p = _mm_set1_pd (1.0 / 720);
+            p = _mm_add_pd (_mm_set1_pd (1.0 / 120), _mm_mul_pd (r, p));
+            p = _mm_add_pd (_mm_set1_pd (1.0 / 24), _mm_mul_pd (r, p));
+            p = _mm_add_pd (_mm_set1_pd (1.0 / 6), _mm_mul_pd (r, p));
+            p = _mm_add_pd (_mm_set1_pd (1.0 / 2), _mm_mul_pd (r, p));
+            p = _mm_add_pd (one, _mm_mul_pd (r, p));
+            p = _mm_add_pd (one, _mm_mul_pd (r, p));
+            // 2^n from n's bits: the shifted value holds n in its low bits.
+            const __m128i exponent = _mm_sub_epi64 (_mm_castpd_si128 (shifted), _mm_castpd_si128 (shift));
+            const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (_mm_add_epi64 (exponent, _mm_set1_epi64x (1023)), 52));
+            return _mm_cvtpd_ps (_mm_mul_pd (p, scale));
+        };
+
+        return _mm_movelh_ps (half (x), half (_mm_movehl_ps (x, x)));
+    }
+
     bool isNormalPositive (float x) noexcept
     {
         return x >= std::numeric_limits<float>::min() && x <= std::numeric_limits<float>::max();
@@ -213,8 +243,49 @@ void CompressorUnit::detect (const float* input, float* reductionDb, int n)
 void CompressorUnit::applyGain (float* outL, float* outR, int n)
 {
     const float* red = reduction.data();
+    int i = 0;
 
-    for (int i = 0; i < n; ++i)
+   #if GRAINFOLD_COMPRESSOR_SSE2
+    // While amount and envelope stand still, the gain of each sample depends on its reduction
+    // alone: four at a time, the close exponential in double lanes.
+    if (! exactMaths && ! amountRamp.isRamping() && ! envelopeRamp.isRamping())
+    {
+        const __m128 offset = _mm_set1_ps (gainOffset), silence = _mm_set1_ps (silenceDb);
+        const __m128 toNepers = _mm_set1_ps (nepersPerDb), mix = _mm_set1_ps (parallelMix);
+        const __m128 lowest = _mm_set1_ps (-104.0f), highest = _mm_set1_ps (88.73f);
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 d = _mm_sub_ps (offset, _mm_loadu_ps (red + i));
+            const __m128 y = _mm_mul_ps (d, toNepers);
+            const __m128 plain = _mm_and_ps (_mm_cmpgt_ps (d, silence),
+                                             _mm_and_ps (_mm_cmpge_ps (y, lowest), _mm_cmple_ps (y, highest)));
+            __m128 g;
+            if (_mm_movemask_ps (plain) == 15)
+            {
+                g = expQuad (y);
+            }
+            else
+            {
+                alignas (16) float v[4];
+                _mm_store_ps (v, d);
+                for (float& e : v)
+                    e = e > silenceDb ? fastmath::exp (e * nepersPerDb) : 0.0f;
+                g = _mm_load_ps (v);
+            }
+
+            const __m128 l = _mm_loadu_ps (outL + i);
+            _mm_storeu_ps (outL + i, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_mul_ps (g, l), l), mix), l));
+            if (outR != nullptr)
+            {
+                const __m128 r = _mm_loadu_ps (outR + i);
+                _mm_storeu_ps (outR + i, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_mul_ps (g, r), r), mix), r));
+            }
+        }
+    }
+   #endif
+
+    for (; i < n; ++i)
     {
         if (amountRamp.isRamping())
             amountStep (amountRamp.next());
