@@ -5,6 +5,8 @@
 
 #include "LinearSmoother.h"
 
+#include <algorithm>
+
 class BiquadFilter
 {
 public:
@@ -19,10 +21,37 @@ public:
     bool isRamping() const noexcept { return frequencyRamp.isRamping() || gainRamp.isRamping(); }
     void updateCoefficients();
 
+    /** Exact: the maths library's tan and pow and one division per coefficient, the filter's
+        original arithmetic bit for bit. Otherwise (the default) close stand-ins for both and one
+        reciprocal of the denominator. Recomputes the coefficients when it changes. */
+    void setExactMaths (bool exact);
+    bool usesExactMaths() const noexcept { return exactMaths; }
+
     /** Advances both ramps one sample and recomputes the coefficients when either moved. A peer
         whose frequency (kPeer) or gain magnitude (vPeer) moves in step with this filter's lends
         its last tan or pow term instead of a second evaluation of the same value. */
     void step (const BiquadFilter* kPeer = nullptr, const BiquadFilter* vPeer = nullptr);
+
+    /** Fast maths, a stretch of samples at a time: the ramps' values for each sample on which
+        either moves, then the tan and pow terms of them all, then each sample's coefficients.
+        The same filter state at the end as step() on each of those samples; the terms and
+        coefficients within the stand-ins' bound of what step() gives. */
+    static constexpr int maxAhead = 64;
+    struct Ahead
+    {
+        float frequency[maxAhead], gain[maxAhead];
+        double k[maxAhead], v[maxAhead];
+        int moving = 0; // samples on which a ramp moved
+    };
+
+    /** Steps the ramps over at most n <= maxAhead samples, while either moves. */
+    void rampAhead (Ahead& a, int n) noexcept;
+    /** K = tan (pi f) and V = 10^(|gain| / 20) of each moving sample, or a peer's where it moved
+        through the same frequencies (kPeer) or gain magnitudes (vPeer). */
+    void termsAhead (Ahead& a, const Ahead* kPeer, const Ahead* vPeer) const noexcept;
+    /** Writes n samples' coefficients (numCoefficients each, stride apart) to c: those of the
+        moving samples, then the last ones held; the filter keeps the last. */
+    void coefficientsAhead (const Ahead& a, float* c, int stride, int n) noexcept;
 
     /** True when everything but the signal state is the same bit for bit: two such filters step
         to the same coefficients. */
@@ -48,8 +77,9 @@ public:
         return y;
     }
 
-    /** An idle filter's coefficients and state copied into a local, so a loop that runs several
-        filters per sample keeps them in registers; store() writes the state back. */
+    /** A filter's coefficients and state copied into a local, so a loop that runs several
+        filters per sample keeps them in registers; store() writes the state back (and the
+        filter keeps its own coefficients). */
     struct Stage
     {
         explicit Stage (const BiquadFilter& f) noexcept
@@ -64,6 +94,7 @@ public:
         }
 
         void store (BiquadFilter& f) const noexcept { f.z1 = z1; f.z2 = z2; }
+        void loadCoefficients (const float* c) noexcept { b0 = c[0]; b1 = c[1]; b2 = c[2]; a1 = c[3]; a2 = c[4]; }
 
         float b0, b1, b2, a1, a2, z1, z2;
     };
@@ -85,10 +116,30 @@ public:
     int type;
 
 private:
-    void updateCoefficients (const BiquadFilter* kPeer, const BiquadFilter* vPeer);
+    /** The frequency the coefficients are worked out for: NaN and below zero give 0. */
+    static double clampedFrequency (float f) noexcept
+    {
+        return ! (f > 0.0f) ? 0.0 : std::min ((double) f, maxFrequency);
+    }
 
-    // The last tan (pi f) and 10^(|gain| / 20), and the values they were computed for.
-    double cachedFrequency = -1.0, cachedK = 0.0;
+    struct Coefficients { double b0, b1, b2, a1, a2; };
+    static Coefficients coefficientsFor (int type, double K, double Kq, double V, double rootTwoV, bool cut,
+                                         bool exact) noexcept;
+
+    void updateCoefficients (const BiquadFilter* kPeer, const BiquadFilter* vPeer);
+    void storeCoefficients (const Coefficients& c) noexcept
+    {
+        b0 = (float) c.b0;
+        b1 = (float) c.b1;
+        b2 = (float) c.b2;
+        a1 = (float) c.a1;
+        a2 = (float) c.a2;
+    }
+
+    // The last K = tan (pi f) and K / q, V = 10^(|gain| / 20) and sqrt (2 V), and the values they
+    // were computed for.
+    double cachedFrequency = -1.0, cachedK = 0.0, cachedKq = 0.0;
     float cachedGainMagnitude = 0.0f;
-    double cachedV = 1.0;
+    double cachedV = 1.0, cachedRootTwoV = 1.4142135623730951;
+    bool exactMaths = false;
 };

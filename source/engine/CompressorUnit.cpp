@@ -91,10 +91,12 @@ namespace
    #endif
 }
 
-float CompressorUnit::coefficient (double milliseconds, double rate)
+float CompressorUnit::coefficient (double milliseconds, double rate, bool exact)
 {
     const double samples = milliseconds * 0.001 * rate;
-    return samples > 0.0 ? (float) std::exp (-1.0 / samples) : 0.0f;
+    if (! (samples > 0.0))
+        return 0.0f;
+    return (float) (exact ? std::exp (-1.0 / samples) : fastmath::fine::exp (-1.0 / samples));
 }
 
 CompressorUnit::CompressorUnit (int rate, int maxBlockSize)
@@ -144,7 +146,7 @@ void CompressorUnit::envelopeStep (float e)
 {
     const float s = e * e;
     makeup = -6.0f * s;
-    finalFollower.attackCoefficient = coefficient (99.0 * s + 1.0, sampleRate);
+    finalFollower.attackCoefficient = coefficient (99.0 * s + 1.0, sampleRate, exactMaths);
     gainOffset = makeup + 0.5f * kneeCurve (-threshold);
 }
 

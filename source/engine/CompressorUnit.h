@@ -24,8 +24,14 @@ public:
     void processStereo (const float* inL, const float* inR, float* outL, float* outR, int n);
     void processMono (const float* in, float* out, int n);
 
-    /** The library's exp and log instead of the close approximations. */
-    void setExactMaths (bool exact)     { exactMaths = exact; }
+    /** The library's exp and log instead of the close approximations, for the signal and for
+        the coefficients. */
+    void setExactMaths (bool exact)
+    {
+        exactMaths = exact;
+        lowShelf.setExactMaths (exact);
+        highShelf.setExactMaths (exact);
+    }
 
     /** Gain reduction in dB for a block of side chain. */
     void detect (const float* sideChain, float* reductionDb, int n);
@@ -41,8 +47,9 @@ public:
         }
     };
 
-    /** exp(-1 / (ms * 0.001 * rate)), or 0 (follow at once) for a zero time. */
-    static float coefficient (double milliseconds, double sampleRate);
+    /** exp(-1 / (ms * 0.001 * rate)), or 0 (follow at once) for a zero time; with exact false,
+        through the close stand-in for exp. */
+    static float coefficient (double milliseconds, double sampleRate, bool exact = true);
 
     /** The soft-knee curve: the part of the overshoot (dB) that is reduced. */
     float kneeCurve (float overshoot) const noexcept

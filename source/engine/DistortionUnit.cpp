@@ -11,6 +11,7 @@ namespace
     constexpr float shelfQ = 0.7071f, shelfDb = 5.0f;
     constexpr double dcBlockerHz = 126.0; // R = 1 - 126 / rate: a pole near 20 Hz
     constexpr double silenceDb = -144.5;
+    constexpr double dbToExponent = 1.0 / 20.0; // 10^(dB / 20) is a gain
 
     double gainFromDb (double db) { return db > silenceDb ? std::pow (10.0, db / 20.0) : 0.0; }
 }
@@ -22,7 +23,11 @@ DistortionUnit::DistortionUnit (int rate, int maxBlockSize)
       postShelf (BiquadFilter::lowShelf, (float) (shelfHz / rate), shelfQ, shelfDb),
       shelved ((size_t) getCapacity(), 0.0f),
       shaped ((size_t) getCapacity(), 0.0f),
-      track ((size_t) getCapacity())
+      track (getCapacity()),
+      rampDb ((size_t) getCapacity()),
+      rampAsymmetry ((size_t) getCapacity()),
+      rampDriveTrim ((size_t) getCapacity()),
+      rampColorTrim ((size_t) getCapacity())
 {
     driveRamp.reset (rate, rampSeconds);
     colorRamp.reset (rate, rampSeconds);
@@ -45,6 +50,12 @@ void DistortionUnit::setColor (float color)
 
 void DistortionUnit::updateShaper()
 {
+    if (! exactMaths)
+    {
+        updateShaperFast();
+        return;
+    }
+
     const double pos = gainFromDb ((1.0 + asymmetry) * driveDb);
     const double neg = gainFromDb ((1.0 - asymmetry) * driveDb);
     const double t = 0.5 * (std::tanh (neg) / neg + std::tanh (pos) / pos);
@@ -57,7 +68,32 @@ void DistortionUnit::updateShaper()
     negativeScale = (float) (w / neg);
 }
 
-void DistortionUnit::driveStep (float d)
+void DistortionUnit::updateShaperFast() noexcept
+{
+    const Gains g = fastGains (driveDb, asymmetry, driveTrim, colorTrim);
+    positiveDrive = g.positiveDrive;
+    negativeDrive = g.negativeDrive;
+    positiveScale = g.positiveScale;
+    negativeScale = g.negativeScale;
+}
+
+DistortionUnit::Gains DistortionUnit::fastGains (float db, float asym, float dTrim, float cTrim) noexcept
+{
+    // The same gains with fewer steps. With P = pos neg and N = tanh (neg) pos + tanh (pos) neg,
+    // t = N / (2 P), and g (trims - 0.5 tDb) = g (trims) / sqrt t, so each scale is
+    // g (trims) * (the other drive) / sqrt (N P / 2): no log10, and one division where there were
+    // four. Over the clamped drive and colour the drives are at least 1 (0 dB until the drive
+    // first moves, 1.25 dB from then on) and t is above 1/60, so no level here comes near the
+    // silence cut-off and dropping it changes nothing.
+    const double pos = fastmath::fine::exp10 ((1.0 + asym) * db * dbToExponent);
+    const double neg = fastmath::fine::exp10 ((1.0 - asym) * db * dbToExponent);
+    const double slopes = fastmath::fine::tanh (neg) * pos + fastmath::fine::tanh (pos) * neg;
+    const double q = fastmath::fine::exp10 (((double) dTrim + (double) cTrim) * dbToExponent)
+                   / std::sqrt (0.5 * slopes * (pos * neg));
+    return { (float) pos, (float) neg, (float) (q * neg), (float) (q * pos) };
+}
+
+inline void DistortionUnit::driveStep (float d)
 {
     const float s = d * d;
     driveDb = 30.0f * s + 5.0f;
@@ -65,7 +101,7 @@ void DistortionUnit::driveStep (float d)
     driveTrim = -2.0f * s;
 }
 
-void DistortionUnit::colorStep (float c)
+inline void DistortionUnit::colorStep (float c)
 {
     colorTrim = 3.5f * c - 1.0f;
     asymmetry = 0.75f * c;
@@ -108,7 +144,7 @@ void DistortionUnit::process (const float* in, float* out, int n, const Distorti
 
     runMono (in, out, n, [this, leader] (float* x, int len)
     {
-        if (preShelf.isRamping() || postShelf.isRamping())
+        if (shelvesMove())
         {
             float* s = shelved.data();
             preShelf.process (x, s, len);
@@ -118,69 +154,19 @@ void DistortionUnit::process (const float* in, float* out, int n, const Distorti
             return;
         }
 
-        // Shelves, shaper and DC blocker in one pass, each with its own state, from locals.
+        // Three passes, each filter recursion from locals: the pre-shelf; the shaper, whose samples
+        // do not depend on each other, so that the long tanh of one overlaps the next; then the
+        // post-shelf and the DC blocker.
         BiquadFilter::Stage pre (preShelf), post (postShelf);
-        float in1 = dcIn, out1 = dcOut;
-        const float r = dcCoefficient;
-        int i = 0;
-
-        if (driveRamp.isRamping() || colorRamp.isRamping())
-        {
-            const ShaperSetting now = getShaperSetting();
-
-            if (leader != nullptr && leader->trackLength >= 0 && leader->trackBlock == len
-                && now.isSameAs (leader->trackStart))
-            {
-                // The leader's ramps moved from this very state: its shaper frames are ours.
-                const ShaperFrame* frames = leader->track.data();
-                for (; i < leader->trackLength; ++i)
-                {
-                    const ShaperFrame& f = frames[i];
-                    const float v = pre.processSample (x[i]);
-                    const float y = v > 0.0f ? shaperTanh (f.positiveDrive * v) * f.positiveScale
-                                             : shaperTanh (f.negativeDrive * v) * f.negativeScale;
-                    const float u = post.processSample ((y - v) * f.wet + v);
-                    const float d = r * out1 + (u - in1);
-                    in1 = u;
-                    out1 = d;
-                    x[i] = d;
-                }
-
-                // ... and so is where they ended.
-                setShaperSetting (leader->trackEnd);
-            }
-            else
-            {
-                trackStart = now;
-                trackBlock = len;
-                ShaperFrame* frames = track.data();
-
-                for (; i < len && (driveRamp.isRamping() || colorRamp.isRamping()); ++i)
-                {
-                    const float v = pre.processSample (x[i]);
-                    const float u = post.processSample (shapeMoving (v));
-                    frames[i] = { positiveDrive, negativeDrive, positiveScale, negativeScale, wet };
-                    const float d = r * out1 + (u - in1);
-                    in1 = u;
-                    out1 = d;
-                    x[i] = d;
-                }
-
-                trackLength = i;
-                trackEnd = getShaperSetting();
-            }
-        }
-
-        // Until a ramp moves again the shaper's gains stand still. The rest of the block runs in
-        // three passes: the pre-shelf; the shaper, whose samples do not depend on each other, so
-        // that the long tanh of one overlaps the next; then the post-shelf and the DC blocker.
         float* s = shelved.data();
-        for (int j = i; j < len; ++j)
-            s[j] = pre.processSample (x[j]);
+        for (int i = 0; i < len; ++i)
+            s[i] = pre.processSample (x[i]);
 
-        shapeIdle (s + i, len - i);
+        shapeShelved (s, len, leader);
 
-        for (; i < len; ++i)
+        const float r = dcCoefficient;
+        float in1 = dcIn, out1 = dcOut;
+        for (int i = 0; i < len; ++i)
         {
             const float u = post.processSample (s[i]);
             const float d = r * out1 + (u - in1);
@@ -194,6 +180,194 @@ void DistortionUnit::process (const float* in, float* out, int n, const Distorti
         dcIn = in1;
         dcOut = out1;
     });
+}
+
+void DistortionUnit::shapeShelved (float* s, int len, const DistortionUnit* leader)
+{
+    int moving = 0;
+    if (driveRamp.isRamping() || colorRamp.isRamping())
+    {
+        const ShaperSetting now = getShaperSetting();
+
+        if (leader != nullptr && leader->trackLength >= 0 && leader->trackBlock == len
+            && now.isSameAs (leader->trackStart))
+        {
+            // The leader's ramps moved from this very state: its shaper frames are ours, and
+            // so is where they ended.
+            moving = leader->trackLength;
+            shapeTracked (s, leader->track, moving);
+            setShaperSetting (leader->trackEnd);
+        }
+        else
+        {
+            trackStart = now;
+            trackBlock = len;
+            moving = stepRamps (len);
+            shapeTracked (s, track, moving);
+            trackLength = moving;
+            trackEnd = getShaperSetting();
+        }
+    }
+
+    // Until a ramp moves again the shaper's gains stand still.
+    shapeIdle (s + moving, len - moving);
+}
+
+int DistortionUnit::stepRamps (int len)
+{
+    ShaperTrack& t = track;
+    int i = 0;
+
+    if (exactMaths)
+    {
+        for (; i < len && (driveRamp.isRamping() || colorRamp.isRamping()); ++i)
+        {
+            stepShaper();
+            t.positiveDrive[(size_t) i] = positiveDrive;
+            t.negativeDrive[(size_t) i] = negativeDrive;
+            t.positiveScale[(size_t) i] = positiveScale;
+            t.negativeScale[(size_t) i] = negativeScale;
+            t.wet[(size_t) i] = wet;
+        }
+        return i;
+    }
+
+    // The ramps first, keeping what the gains are worked out from, then the gains of all those
+    // steps in one pass.
+    float* db = rampDb.data();
+    float* asym = rampAsymmetry.data();
+    float* dTrim = rampDriveTrim.data();
+    float* cTrim = rampColorTrim.data();
+    float* w = t.wet.data();
+    for (; i < len && (driveRamp.isRamping() || colorRamp.isRamping()); ++i)
+    {
+        if (driveRamp.isRamping())
+            driveStep (driveRamp.next());
+        if (colorRamp.isRamping())
+            colorStep (colorRamp.next());
+        db[i] = driveDb;
+        asym[i] = asymmetry;
+        dTrim[i] = driveTrim;
+        cTrim[i] = colorTrim;
+        w[i] = wet;
+    }
+
+    fillGains (i);
+    if (i > 0)
+    {
+        const size_t last = (size_t) i - 1;
+        positiveDrive = t.positiveDrive[last];
+        negativeDrive = t.negativeDrive[last];
+        positiveScale = t.positiveScale[last];
+        negativeScale = t.negativeScale[last];
+    }
+    return i;
+}
+
+#if GRAINFOLD_FASTMATH_SSE2
+namespace
+{
+    /** fastmath::fine::tanh of two drives, each at least 1: the steps the one-at-a-time form
+        takes there (e^2x, clamped where tanh is 1 to double precision), so the same bits, without
+        working out the small-argument series the general two-lane form also computes. */
+    inline __m128d tanhOfDrives (__m128d x) noexcept
+    {
+        const __m128d y = _mm_mul_pd (_mm_set1_pd (2.0), _mm_min_pd (x, _mm_set1_pd (20.0)));
+        const __m128d em1 = _mm_sub_pd (fastmath::fine::lanes::exp (y), _mm_set1_pd (1.0));
+        return _mm_div_pd (em1, _mm_add_pd (em1, _mm_set1_pd (2.0)));
+    }
+
+    /** Two floats from p, widened. */
+    inline __m128d loadTwo (const float* p) noexcept
+    {
+        return _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p))));
+    }
+
+    /** Two doubles to p, narrowed. */
+    inline void storeTwo (float* p, __m128d v) noexcept
+    {
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (p), _mm_castps_si128 (_mm_cvtpd_ps (v)));
+    }
+}
+#endif
+
+void DistortionUnit::fillGains (int len) noexcept
+{
+    float* pd = track.positiveDrive.data();
+    float* nd = track.negativeDrive.data();
+    float* ps = track.positiveScale.data();
+    float* ns = track.negativeScale.data();
+    const float* db = rampDb.data();
+    const float* asym = rampAsymmetry.data();
+    const float* dTrim = rampDriveTrim.data();
+    const float* cTrim = rampColorTrim.data();
+    int i = 0;
+
+   #if GRAINFOLD_FASTMATH_SSE2
+    // fastGains() two steps at a time, one per lane, in the same order of operations: the same
+    // bits as one at a time.
+    namespace lanes = fastmath::fine::lanes;
+    const __m128d one = _mm_set1_pd (1.0), toExponent = _mm_set1_pd (dbToExponent), half = _mm_set1_pd (0.5);
+    for (; i + 2 <= len; i += 2)
+    {
+        const __m128d a = loadTwo (asym + i), drive = loadTwo (db + i);
+        const __m128d pos = lanes::exp10 (_mm_mul_pd (_mm_mul_pd (_mm_add_pd (one, a), drive), toExponent));
+        const __m128d neg = lanes::exp10 (_mm_mul_pd (_mm_mul_pd (_mm_sub_pd (one, a), drive), toExponent));
+        const __m128d slopes = _mm_add_pd (_mm_mul_pd (tanhOfDrives (neg), pos), _mm_mul_pd (tanhOfDrives (pos), neg));
+        const __m128d trims = _mm_add_pd (loadTwo (dTrim + i), loadTwo (cTrim + i));
+        const __m128d q = _mm_div_pd (lanes::exp10 (_mm_mul_pd (trims, toExponent)),
+                                      _mm_sqrt_pd (_mm_mul_pd (_mm_mul_pd (half, slopes), _mm_mul_pd (pos, neg))));
+        storeTwo (pd + i, pos);
+        storeTwo (nd + i, neg);
+        storeTwo (ps + i, _mm_mul_pd (q, neg));
+        storeTwo (ns + i, _mm_mul_pd (q, pos));
+    }
+   #endif
+
+    for (; i < len; ++i)
+    {
+        const Gains g = fastGains (db[i], asym[i], dTrim[i], cTrim[i]);
+        pd[i] = g.positiveDrive;
+        nd[i] = g.negativeDrive;
+        ps[i] = g.positiveScale;
+        ns[i] = g.negativeScale;
+    }
+}
+
+void DistortionUnit::shapeTracked (float* x, const ShaperTrack& frames, int len) noexcept
+{
+    const float* pd = frames.positiveDrive.data();
+    const float* nd = frames.negativeDrive.data();
+    const float* ps = frames.positiveScale.data();
+    const float* ns = frames.negativeScale.data();
+    const float* w = frames.wet.data();
+
+    if (exactMaths)
+    {
+        for (int i = 0; i < len; ++i)
+        {
+            const float v = x[i];
+            const float y = v > 0.0f ? std::tanh (pd[i] * v) * ps[i] : std::tanh (nd[i] * v) * ns[i];
+            x[i] = (y - v) * w[i] + v;
+        }
+        return;
+    }
+
+    // As shapeIdle(), with each sample's own gains. Both gains of a pair are read before one is
+    // picked, so the pick is a select, not a jump on the signal's sign.
+    float* t = shaped.data();
+    for (int i = 0; i < len; ++i)
+    {
+        const float v = x[i], up = pd[i], down = nd[i];
+        t[i] = (v > 0.0f ? up : down) * v;
+    }
+    fastmath::tanh (t, t, len);
+    for (int i = 0; i < len; ++i)
+    {
+        const float v = x[i], up = ps[i], down = ns[i];
+        const float y = t[i] * (v > 0.0f ? up : down);
+        x[i] = (y - v) * w[i] + v;
+    }
 }
 
 void DistortionUnit::shapeIdle (float* x, int len) noexcept
@@ -233,10 +407,10 @@ void DistortionUnit::shapeIdle (float* x, int len, Tanh&& tanhOf) const noexcept
 
 void DistortionUnit::processPair (DistortionUnit& left, DistortionUnit& right, float* xl, float* xr, int n)
 {
-    const bool paired = left.isIdle() && right.isIdle()
+    const bool paired = ! left.shelvesMove() && ! right.shelvesMove()
         && runPaired (left, right, xl, xr, n, [&left, &right] (float* a, float* b, int len)
            {
-               // The idle path of process() for both channels, their filter recursions side by side.
+               // process() for both channels, their filter recursions side by side.
                left.trackLength = -1;
                right.trackLength = -1;
                float* sa = left.shelved.data();
@@ -249,8 +423,8 @@ void DistortionUnit::processPair (DistortionUnit& left, DistortionUnit& right, f
                    sb[i] = preB.processSample (b[i]);
                }
 
-               left.shapeIdle (sa, len);
-               right.shapeIdle (sb, len);
+               left.shapeShelved (sa, len, nullptr);
+               right.shapeShelved (sb, len, &left);
 
                BiquadFilter::Stage postA (left.postShelf), postB (right.postShelf);
                const float ra = left.dcCoefficient, rb = right.dcCoefficient;
@@ -286,7 +460,7 @@ void DistortionUnit::processPair (DistortionUnit& left, DistortionUnit& right, f
     }
 }
 
-float DistortionUnit::shapeMoving (float v)
+void DistortionUnit::stepShaper()
 {
     // The shaper depends only on the derived values, so one update serves both steps.
     const bool driveMoves = driveRamp.isRamping(), colorMoves = colorRamp.isRamping();
@@ -296,7 +470,11 @@ float DistortionUnit::shapeMoving (float v)
         colorStep (colorRamp.next());
     if (driveMoves || colorMoves)
         updateShaper();
+}
 
+float DistortionUnit::shapeMoving (float v)
+{
+    stepShaper();
     const float y = v > 0.0f ? shaperTanh (positiveDrive * v) * positiveScale
                              : shaperTanh (negativeDrive * v) * negativeScale;
     return (y - v) * wet + v;

@@ -29,18 +29,27 @@ public:
         Otherwise, or with no leader, this unit works them out itself. */
     void process (const float* in, float* out, int n, const DistortionUnit* leader);
 
-    /** A left and a right unit over a block each, in place: while both stand idle (no ramp
-        moving), their filters run side by side; otherwise left.process() then right.process()
-        with left as its leader. The same output either way. */
+    /** A left and a right unit over a block each, in place, as left.process() then
+        right.process() with left as its leader would, with the two units' filters run side by
+        side. */
     static void processPair (DistortionUnit& left, DistortionUnit& right, float* xl, float* xr, int n);
 
-    /** The library's tanh on the signal instead of the close approximation. */
-    void setExactMaths (bool exact)     { exactMaths = exact; }
+    /** The library's tanh on the signal and its functions for the shelves' coefficients instead
+        of the close approximations. */
+    void setExactMaths (bool exact)
+    {
+        exactMaths = exact;
+        preShelf.setExactMaths (exact);
+        postShelf.setExactMaths (exact);
+    }
 
-    /** Recomputes the shaper's input and output gains from drive, asymmetry and trims. */
+    /** Recomputes the shaper's input and output gains from drive, asymmetry and trims: with the
+        library's functions under exact maths, otherwise through the close stand-ins. */
     void updateShaper();
 
     float getWet() const noexcept           { return wet; }
+    float getPositiveDrive() const noexcept { return positiveDrive; }
+    float getNegativeDrive() const noexcept { return negativeDrive; }
     float getPositiveScale() const noexcept { return positiveScale; }
     float getNegativeScale() const noexcept { return negativeScale; }
 
@@ -55,28 +64,49 @@ private:
         bool isSameAs (const ShaperSetting& other) const noexcept;
     };
 
-    // The shaper's gains on one sample while a ramp moves.
-    struct ShaperFrame
+    // The shaper's gains on each sample of a block while a ramp moves, one array per gain.
+    struct ShaperTrack
     {
-        float positiveDrive, negativeDrive, positiveScale, negativeScale, wet;
+        explicit ShaperTrack (int size)
+            : positiveDrive ((size_t) size), negativeDrive ((size_t) size),
+              positiveScale ((size_t) size), negativeScale ((size_t) size), wet ((size_t) size) {}
+
+        std::vector<float> positiveDrive, negativeDrive, positiveScale, negativeScale, wet;
     };
 
+    // The four gains of one shaper setting.
+    struct Gains
+    {
+        float positiveDrive, negativeDrive, positiveScale, negativeScale;
+    };
+
+    void updateShaperFast() noexcept;
+    static Gains fastGains (float db, float asym, float dTrim, float cTrim) noexcept;
+    /** The fast gains of the first len ramp steps kept by stepRamps(), into track. */
+    void fillGains (int len) noexcept;
     ShaperSetting getShaperSetting() const noexcept;
     void setShaperSetting (const ShaperSetting& s) noexcept;
 
     void driveStep (float d);
     void colorStep (float c);
+    /** Steps whichever ramps move and updates the shaper once. */
+    void stepShaper();
+    /** Steps the ramps while either moves, at most len samples, keeping each sample's shaper
+        frame in track; returns how many samples that was. */
+    int stepRamps (int len);
     /** Steps the ramps and shapes one pre-shelved sample. */
     float shapeMoving (float v);
+    /** Shapes pre-shelved samples in place, each with its own frame. */
+    void shapeTracked (float* x, const ShaperTrack& frames, int len) noexcept;
     void shape (const float* shelvedIn, float* x, int len);
     /** Shapes pre-shelved samples in place with the gains standing still. */
     void shapeIdle (float* x, int len) noexcept;
     template <typename Tanh>
     void shapeIdle (float* x, int len, Tanh&& tanhOf) const noexcept;
-    bool isIdle() const noexcept
-    {
-        return ! (preShelf.isRamping() || postShelf.isRamping() || driveRamp.isRamping() || colorRamp.isRamping());
-    }
+    bool shelvesMove() const noexcept   { return preShelf.isRamping() || postShelf.isRamping(); }
+    /** The shaper over pre-shelved samples in place: while a ramp moves, each sample with its
+        own frame (leader's, when its ramps moved from this very state), then the standing gains. */
+    void shapeShelved (float* s, int len, const DistortionUnit* leader);
     void blockDc (float* x, int len);
     float shaperTanh (float x) const noexcept { return exactMaths ? std::tanh (x) : fastmath::tanh (x); }
 
@@ -93,7 +123,9 @@ private:
     // What the last call worked out while a ramp moved: the shaper frames of its first
     // trackLength samples (-1: none kept), the block length and the settings it started from and
     // ended with.
-    std::vector<ShaperFrame> track;
+    ShaperTrack track;
     int trackLength = -1, trackBlock = 0;
     ShaperSetting trackStart {}, trackEnd {};
+    // Under fast maths, what the gains of those frames are worked out from.
+    std::vector<float> rampDb, rampAsymmetry, rampDriveTrim, rampColorTrim;
 };

@@ -22,9 +22,15 @@ EffectEngine::EffectEngine (int rate, int maxBlockSize, int channels, Maths math
 
     const bool exact = maths == Maths::exact;
     compressor.setExactMaths (exact);
+    for (auto* unit : { &samplerL, &samplerR })
+        unit->setExactMaths (exact);
     for (auto* unit : { &distortionL, &distortionR })
         unit->setExactMaths (exact);
     for (auto* unit : { &vinylL, &vinylR })
+        unit->setExactMaths (exact);
+    for (auto* unit : { &tiltL, &tiltR })
+        unit->setExactMaths (exact);
+    for (auto* unit : { &reverbL, &reverbR })
         unit->setExactMaths (exact);
 
     // Every unit starts switched off; the processor's push of the parameters fades them in.

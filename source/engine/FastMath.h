@@ -375,8 +375,9 @@ namespace fastmath
                     const int k0 = _mm_cvtsi128_si32 (bits);
                     const int k1 = _mm_cvtsi128_si32 (_mm_srli_si128 (bits, 8));
                     const __m128d t = _mm_setr_pd (powersOfTwo[k0 & (tableSize - 1)], powersOfTwo[k1 & (tableSize - 1)]);
-                    const __m128i m = _mm_set_epi64x ((std::int64_t) ((k1 >> tableBits) + 1023), (std::int64_t) ((k0 >> tableBits) + 1023));
-                    const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (m, 52));
+                    // 2^(n >> 6) built in the register: the biased exponent in each lane's low half, shifted up.
+                    const __m128i biased = _mm_add_epi32 (_mm_srai_epi32 (bits, tableBits), _mm_set1_epi32 (1023));
+                    const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (_mm_and_si128 (biased, _mm_set_epi32 (0, -1, 0, -1)), 52));
                     return _mm_mul_pd (_mm_add_pd (t, _mm_mul_pd (t, p)), scale);
                 }
 

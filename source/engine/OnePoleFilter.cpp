@@ -3,20 +3,34 @@
 #include <cmath>
 #include <cstring>
 
+int OnePoleFilter::processRamp (const float* in, float* out, int n, float* poles)
+{
+    // The ramp, coefficients and state in locals, so that the stores to out (and poles) cannot
+    // be taken for stores to them.
+    LinearSmoother<float> ramp = cutoffRamp;
+    float cc = c, bb = b, zz = z;
+    int i = 0;
+    for (; i < n && ramp.isRamping(); ++i)
+    {
+        cc = poleFor (ramp.next());
+        bb = 1.0f - cc;
+        if (poles != nullptr)
+            poles[i] = cc;
+
+        zz = bb * in[i] + cc * zz;
+        out[i] = zz;
+    }
+
+    cutoffRamp = ramp;
+    c = cc;
+    b = bb;
+    z = zz;
+    return i;
+}
+
 void OnePoleFilter::process (const float* in, float* out, int n)
 {
-    constexpr double twoPi = 6.28318530717958647692;
-
-    int i = 0;
-    for (; i < n && cutoffRamp.isRamping(); ++i)
-    {
-        const float fc = cutoffRamp.next();
-        c = (float) std::exp (-twoPi * (double) fc);
-        b = 1.0f - c;
-
-        z = b * in[i] + c * z;
-        out[i] = z;
-    }
+    int i = cutoffRamp.isRamping() ? processRamp (in, out, n, nullptr) : 0;
 
     // Idle: the coefficients and state in locals.
     const float cc = c, bb = b;
@@ -31,22 +45,8 @@ void OnePoleFilter::process (const float* in, float* out, int n)
 
 int OnePoleFilter::processKeeping (const float* in, float* out, int n, float* poles)
 {
-    constexpr double twoPi = 6.28318530717958647692;
-
-    int i = 0;
-    for (; i < n && cutoffRamp.isRamping(); ++i)
-    {
-        const float fc = cutoffRamp.next();
-        c = (float) std::exp (-twoPi * (double) fc);
-        b = 1.0f - c;
-        poles[i] = c;
-
-        z = b * in[i] + c * z;
-        out[i] = z;
-    }
-
-    const int kept = i;
-    process (in + i, out + i, n - i);
+    const int kept = processRamp (in, out, n, poles);
+    process (in + kept, out + kept, n - kept);
     return kept;
 }
 
@@ -71,5 +71,5 @@ void OnePoleFilter::processTaking (const float* in, float* out, int n, const flo
 bool OnePoleFilter::hasSameSettingAs (const OnePoleFilter& other) const noexcept
 {
     const float mine[] = { c, b }, theirs[] = { other.c, other.b };
-    return cutoffRamp.hasSameState (other.cutoffRamp) && std::memcmp (mine, theirs, sizeof (mine)) == 0;
+    return exactMaths == other.exactMaths && cutoffRamp.hasSameState (other.cutoffRamp) && std::memcmp (mine, theirs, sizeof (mine)) == 0;
 }

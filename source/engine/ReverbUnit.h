@@ -23,6 +23,9 @@ public:
     /** Reverb Color, 0..1: colour low-pass 1 kHz .. 10 kHz. */
     void setColor (float color);
 
+    /** The maths library's exp for the colour filter's pole instead of the close approximation. */
+    void setExactMaths (bool exact) noexcept { colorFilter.setExactMaths (exact); }
+
     void process (const float* in, float* out, int n) { process (in, out, n, nullptr); }
 
     /** The same, for the right channel of a pair: while this unit's colour filter moves exactly

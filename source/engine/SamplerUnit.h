@@ -19,6 +19,13 @@ public:
     /** Hold rate as a fraction of the sample rate, 0.05 .. 1; restarts the hold phase. */
     void setRate (double rate);
 
+    /** The maths library's exp for the filters' poles instead of the close approximation. */
+    void setExactMaths (bool exact) noexcept
+    {
+        preFilter.setExactMaths (exact);
+        postFilter.setExactMaths (exact);
+    }
+
     void process (const float* in, float* out, int n);
     /** A left and a right unit over a block each, in place, stepped side by side while their
         filters stand still; the same as processing each on its own. */

@@ -56,12 +56,15 @@ void TiltEqUnit::process (const float* in, float* out, int n, const TiltEqUnit* 
                 // The leader's shelves moved from this very setting: its coefficients are ours,
                 // and so is where its ramps ended.
                 const float* c = leader->track.data();
+                BiquadFilter::Stage lowStage (lowShelf), highStage (highShelf);
                 for (; i < leader->trackLength; ++i, c += stride)
                 {
-                    lowShelf.loadCoefficients (c);
-                    highShelf.loadCoefficients (c + BiquadFilter::numCoefficients);
-                    x[i] = highShelf.processSample (lowShelf.processSample (x[i]));
+                    lowStage.loadCoefficients (c);
+                    highStage.loadCoefficients (c + BiquadFilter::numCoefficients);
+                    x[i] = highStage.processSample (lowStage.processSample (x[i]));
                 }
+                lowStage.store (lowShelf);
+                highStage.store (highShelf);
 
                 lowShelf.takeSettingFrom (leader->trackLowEnd);
                 highShelf.takeSettingFrom (leader->trackHighEnd);
@@ -73,13 +76,43 @@ void TiltEqUnit::process (const float* in, float* out, int n, const TiltEqUnit* 
                 trackHigh = highShelf;
                 trackBlock = count;
                 float* c = track.data();
-                for (; i < count && (lowShelf.isRamping() || highShelf.isRamping()); ++i, c += stride)
+                if (lowShelf.usesExactMaths())
                 {
-                    lowShelf.step();
-                    highShelf.step (&lowShelf, &lowShelf);
-                    lowShelf.saveCoefficients (c);
-                    highShelf.saveCoefficients (c + BiquadFilter::numCoefficients);
-                    x[i] = highShelf.processSample (lowShelf.processSample (x[i]));
+                    for (; i < count && (lowShelf.isRamping() || highShelf.isRamping()); ++i, c += stride)
+                    {
+                        lowShelf.step();
+                        highShelf.step (&lowShelf, &lowShelf);
+                        lowShelf.saveCoefficients (c);
+                        highShelf.saveCoefficients (c + BiquadFilter::numCoefficients);
+                        x[i] = highShelf.processSample (lowShelf.processSample (x[i]));
+                    }
+                }
+                else
+                {
+                    // The coefficients of the whole moving stretch first, then the signal through them.
+                    const int moving = std::min (count, std::max ({ lowShelf.frequencyRamp.getCountdown(), lowShelf.gainRamp.getCountdown(),
+                                                                   highShelf.frequencyRamp.getCountdown(), highShelf.gainRamp.getCountdown() }));
+                    BiquadFilter::Ahead low, high;
+                    for (int start = 0; start < moving; start += BiquadFilter::maxAhead)
+                    {
+                        const int len = std::min (BiquadFilter::maxAhead, moving - start);
+                        lowShelf.rampAhead (low, len);
+                        highShelf.rampAhead (high, len);
+                        lowShelf.termsAhead (low, nullptr, nullptr);
+                        highShelf.termsAhead (high, &low, &low);
+                        lowShelf.coefficientsAhead (low, c + start * stride, stride, len);
+                        highShelf.coefficientsAhead (high, c + start * stride + BiquadFilter::numCoefficients, stride, len);
+                    }
+
+                    BiquadFilter::Stage lowStage (lowShelf), highStage (highShelf);
+                    for (; i < moving; ++i, c += stride)
+                    {
+                        lowStage.loadCoefficients (c);
+                        highStage.loadCoefficients (c + BiquadFilter::numCoefficients);
+                        x[i] = highStage.processSample (lowStage.processSample (x[i]));
+                    }
+                    lowStage.store (lowShelf);
+                    highStage.store (highShelf);
                 }
                 trackLength = i;
                 trackLowEnd = lowShelf;

@@ -17,6 +17,14 @@ public:
     /** Hz, clamped to 100..10000. NaN is ignored. */
     void setCutoff (float hertz);
 
+    /** The maths library's functions for the shelves' coefficients instead of the close
+        approximations. */
+    void setExactMaths (bool exact)
+    {
+        lowShelf.setExactMaths (exact);
+        highShelf.setExactMaths (exact);
+    }
+
     void process (const float* in, float* out, int n) { process (in, out, n, nullptr); }
 
     /** The same, for the right channel of a pair: while this unit's shelves move exactly as

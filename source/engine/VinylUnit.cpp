@@ -51,6 +51,13 @@ VinylUnit::VinylUnit (int rate, int maxBlockSize)
     trackEnd = trackStart;
 }
 
+void VinylUnit::setExactMaths (bool exact)
+{
+    flutterDelay.setExactMaths (exact);
+    for (BiquadFilter* f : { &ageHighPass, &ageLowPass, &agePeakLow, &agePeakHigh, &noise.bandPass, &rumble.bandPass })
+        f->setExactMaths (exact);
+}
+
 void VinylUnit::setDust (float level)
 {
     if (! std::isnan (level))
@@ -114,12 +121,19 @@ void VinylUnit::applyRecordAge (float* x, int n, const VinylUnit* leader)
             // The leader's filters moved from this very setting: its coefficients are ours, and
             // so is where its ramps ended.
             const float* c = leader->track.data();
+            BiquadFilter::Stage lpStage (ageLowPass), hpStage (ageHighPass), plStage (agePeakLow), phStage (agePeakHigh);
             for (; i < leader->trackLength; ++i, c += stride)
             {
-                for (int k = 0; k < numAgeFilters; ++k)
-                    filters[k]->loadCoefficients (c + k * BiquadFilter::numCoefficients);
-                x[i] = agePeakHigh.processSample (agePeakLow.processSample (ageHighPass.processSample (ageLowPass.processSample (x[i]))));
+                lpStage.loadCoefficients (c);
+                hpStage.loadCoefficients (c + BiquadFilter::numCoefficients);
+                plStage.loadCoefficients (c + 2 * BiquadFilter::numCoefficients);
+                phStage.loadCoefficients (c + 3 * BiquadFilter::numCoefficients);
+                x[i] = phStage.processSample (plStage.processSample (hpStage.processSample (lpStage.processSample (x[i]))));
             }
+            lpStage.store (ageLowPass);
+            hpStage.store (ageHighPass);
+            plStage.store (agePeakLow);
+            phStage.store (agePeakHigh);
 
             for (int k = 0; k < numAgeFilters; ++k)
                 filters[k]->takeSettingFrom (leader->trackEnd[(size_t) k]);
@@ -131,9 +145,50 @@ void VinylUnit::applyRecordAge (float* x, int n, const VinylUnit* leader)
             trackBlock = n;
             float* c = track.data();
 
-            // Per sample while any ramp moves. The high-pass and the low peak share a frequency,
-            // the low-pass and the high peak another, and the peaks their gain: each tan and pow
-            // once.
+            // While any ramp moves. The high-pass and the low peak share a frequency, the
+            // low-pass and the high peak another, and the peaks their gain: each tan and pow
+            // once. With the fast maths, the coefficients of the whole moving stretch first.
+            if (! ageLowPass.usesExactMaths())
+            {
+                int moving = 0;
+                for (const BiquadFilter* f : filters)
+                    moving = std::max ({ moving, f->frequencyRamp.getCountdown(), f->gainRamp.getCountdown() });
+                moving = std::min (moving, n);
+
+                BiquadFilter::Ahead lp, hp, pl, ph;
+                for (int start = 0; start < moving; start += BiquadFilter::maxAhead)
+                {
+                    const int len = std::min (BiquadFilter::maxAhead, moving - start);
+                    float* const chunk = c + start * stride;
+                    ageLowPass.rampAhead (lp, len);
+                    ageHighPass.rampAhead (hp, len);
+                    agePeakLow.rampAhead (pl, len);
+                    agePeakHigh.rampAhead (ph, len);
+                    ageLowPass.termsAhead (lp, nullptr, nullptr);
+                    ageHighPass.termsAhead (hp, nullptr, nullptr);
+                    agePeakLow.termsAhead (pl, &hp, nullptr);
+                    agePeakHigh.termsAhead (ph, &lp, &pl);
+                    ageLowPass.coefficientsAhead (lp, chunk, stride, len);
+                    ageHighPass.coefficientsAhead (hp, chunk + BiquadFilter::numCoefficients, stride, len);
+                    agePeakLow.coefficientsAhead (pl, chunk + 2 * BiquadFilter::numCoefficients, stride, len);
+                    agePeakHigh.coefficientsAhead (ph, chunk + 3 * BiquadFilter::numCoefficients, stride, len);
+                }
+
+                BiquadFilter::Stage lpStage (ageLowPass), hpStage (ageHighPass), plStage (agePeakLow), phStage (agePeakHigh);
+                for (; i < moving; ++i, c += stride)
+                {
+                    lpStage.loadCoefficients (c);
+                    hpStage.loadCoefficients (c + BiquadFilter::numCoefficients);
+                    plStage.loadCoefficients (c + 2 * BiquadFilter::numCoefficients);
+                    phStage.loadCoefficients (c + 3 * BiquadFilter::numCoefficients);
+                    x[i] = phStage.processSample (plStage.processSample (hpStage.processSample (lpStage.processSample (x[i]))));
+                }
+                lpStage.store (ageLowPass);
+                hpStage.store (ageHighPass);
+                plStage.store (agePeakLow);
+                phStage.store (agePeakHigh);
+            }
+
             for (; i < n; ++i, c += stride)
             {
                 if (! (ageLowPass.isRamping() || ageHighPass.isRamping() || agePeakLow.isRamping() || agePeakHigh.isRamping()))

@@ -30,8 +30,9 @@ public:
     /** 0 (new) .. 1 (old): the band narrows from 22 Hz..20 kHz to 500 Hz..5 kHz, bumps to +5 dB. */
     void setRecordAge (float age);
     void setEnvelopeFollow (bool on)    { envelopeFollow = on; }
-    /** The library's sin for the pitch flutter instead of the close approximation. */
-    void setExactMaths (bool exact)     { flutterDelay.setExactMaths (exact); }
+    /** The maths library's functions for the pitch flutter's sine and the filters' coefficients
+        instead of the close approximations. */
+    void setExactMaths (bool exact);
     bool getEnvelopeFollow() const noexcept { return envelopeFollow; }
 
     void process (const float* in, float* out, int n) { process (in, out, n, nullptr); }

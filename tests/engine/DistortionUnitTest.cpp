@@ -99,3 +99,51 @@ TEST (DistortionUnit, ShaperIsReadyBeforeAnyRampMoves)
     for (float v : x)
         ASSERT_TRUE (std::isfinite (v));
 }
+
+TEST (DistortionUnit, FastShaperGainsMatchTheExactOnesOverDriveAndColour)
+{
+    ScopedFlushDenormals ftz;
+
+    // One float step: the fast gains are worked out to near double precision, so rounded to
+    // float they differ from the exact ones by one step at most, and almost never.
+    constexpr double oneStep = 1.2e-7;
+    const float drives[] = { 0.0f, 0.05f, 0.2f, 0.5f, 0.8f, 1.0f };
+    const float colours[] = { 0.0f, 0.1f, 2.0f / 7.0f, 0.5f, 0.9f, 1.0f };
+
+    for (float drive : drives)
+        for (float color : colours)
+        {
+            DistortionUnit fast (rate, block), exact (rate, block);
+            exact.setExactMaths (true);
+            for (DistortionUnit* d : { &fast, &exact })
+            {
+                d->setEnabled (true);
+                d->setDrive (drive);
+                d->setColor (color);
+                std::vector<float> zeros (block, 0.0f); // as long as the ramps: they end on its last sample
+                d->process (zeros.data(), zeros.data(), block);
+            }
+
+            struct Gain { const char* name; float (DistortionUnit::*get)() const noexcept; };
+            const Gain gains[] = { { "positive drive", &DistortionUnit::getPositiveDrive },
+                                   { "negative drive", &DistortionUnit::getNegativeDrive },
+                                   { "positive scale", &DistortionUnit::getPositiveScale },
+                                   { "negative scale", &DistortionUnit::getNegativeScale } };
+            for (const Gain& g : gains)
+            {
+                const double want = (exact.*g.get)(), got = (fast.*g.get)();
+                EXPECT_NEAR (got, want, oneStep * want) << g.name << ", drive " << drive << " colour " << color;
+            }
+            EXPECT_EQ (fast.getWet(), exact.getWet());
+
+            // The moving shaper works its gains out for many steps at once; one by one they
+            // come out the same.
+            const float blockGains[] = { fast.getPositiveDrive(), fast.getNegativeDrive(),
+                                         fast.getPositiveScale(), fast.getNegativeScale() };
+            fast.updateShaper();
+            const float singleGains[] = { fast.getPositiveDrive(), fast.getNegativeDrive(),
+                                          fast.getPositiveScale(), fast.getNegativeScale() };
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ (blockGains[i], singleGains[i]) << gains[i].name << ", drive " << drive << " colour " << color;
+        }
+}

@@ -13,7 +13,8 @@
 
 namespace
 {
-    /** Energy of the difference relative to the energy of the exact output, in dB. */
+    /** Energy of the difference relative to the energy of the exact output, in dB; NaN or
+        infinite when either output is not finite, so that no bound holds. */
     double nullDb (const std::vector<float>& fast, const std::vector<float>& exact)
     {
         double signal = 0.0, residual = 0.0;
@@ -23,7 +24,7 @@ namespace
             signal += (double) exact[i] * exact[i];
             residual += d * d;
         }
-        return residual > 0.0 ? 10.0 * std::log10 (residual / signal) : -400.0;
+        return residual == 0.0 ? -400.0 : 10.0 * std::log10 (residual / signal);
     }
 
     constexpr double maxNullDb = -120.0;
