@@ -28,60 +28,11 @@ namespace
     constexpr float nepersPerDb = 0.11512925464970229f; // ln 10 / 20: 10^(d/20) via exp
 
    #if GRAINFOLD_COMPRESSOR_SSE2
-    /** fastmath::log of two normal positive floats at once, step for step in two double lanes
-        (lanes 0 and 1 of the result). */
-    __m128 logPair (float a, float b) noexcept
-    {
-        const __m128i bits = _mm_castps_si128 (_mm_setr_ps (a, b, 1.0f, 1.0f));
-        const __m128i e = _mm_sub_epi32 (_mm_srli_epi32 (bits, 23), _mm_set1_epi32 (127));
-        const __m128 mf = _mm_castsi128_ps (_mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi32 (0x007fffff)),
-                                                          _mm_set1_epi32 (0x3f800000)));
-        __m128d m = _mm_cvtps_pd (mf);
-        const __m128d high = _mm_cmpgt_pd (m, _mm_set1_pd (1.4142135623730951));
-        m = _mm_or_pd (_mm_and_pd (high, _mm_mul_pd (m, _mm_set1_pd (0.5))), _mm_andnot_pd (high, m));
-        // high is all ones (-1) in both halves of a lane that moves up an octave.
-        const __m128d ed = _mm_sub_pd (_mm_cvtepi32_pd (e), _mm_and_pd (high, _mm_set1_pd (-1.0)));
-
-        const __m128d one = _mm_set1_pd (1.0);
-        const __m128d s = _mm_div_pd (_mm_sub_pd (m, one), _mm_add_pd (m, one));
-        const __m128d s2 = _mm_mul_pd (s, s);
-        __m128d p = _mm_add_pd (_mm_set1_pd (1.0 / 5), _mm_mul_pd (s2, _mm_set1_pd (1.0 / 7)));
-        p = _mm_add_pd (_mm_set1_pd (1.0 / 3), _mm_mul_pd (s2, p));
-        p = _mm_add_pd (one, _mm_mul_pd (s2, p));
-        const __m128d lm = _mm_mul_pd (_mm_mul_pd (_mm_set1_pd (2.0), s), p);
-        const __m128d hi = _mm_mul_pd (ed, _mm_set1_pd (fastmath::detail::ln2Hi));
-        const __m128d lo = _mm_mul_pd (ed, _mm_set1_pd (fastmath::detail::ln2Lo));
-        return _mm_cvtpd_ps (_mm_add_pd (hi, _mm_add_pd (lo, lm)));
-    }
-
-    /** fastmath::exp of the four floats in x, where each lies within its plain range
-        (-104 .. 88.73): step for step in double lanes, two at a time. */
+    /** fastmath::exp of the four floats in x, each within its plain range (-104 .. 88.73). */
     __m128 expQuad (__m128 x) noexcept
     {
-        const __m128d log2e = _mm_set1_pd (fastmath::detail::log2e), shift = _mm_set1_pd (fastmath::detail::roundingShift);
-        const __m128d ln2Hi = _mm_set1_pd (fastmath::detail::ln2Hi), ln2Lo = _mm_set1_pd (fastmath::detail::ln2Lo);
-        const __m128d one = _mm_set1_pd (1.0);
-
-        const auto half = [&] (__m128 two)
-        {
-            const __m128d y = _mm_cvtps_pd (two);
-            const __m128d shifted = _mm_add_pd (_mm_mul_pd (y, log2e), shift);
-            const __m128d n = _mm_sub_pd (shifted, shift);
-            const __m128d r = _mm_sub_pd (_mm_sub_pd (y, _mm_mul_pd (n, ln2Hi)), _mm_mul_pd (n, ln2Lo));
-            __m128d p = _mm_set1_pd (1.0 / 720);
-            p = _mm_add_pd (_mm_set1_pd (1.0 / 120), _mm_mul_pd (r, p));
-            p = _mm_add_pd (_mm_set1_pd (1.0 / 24), _mm_mul_pd (r, p));
-            p = _mm_add_pd (_mm_set1_pd (1.0 / 6), _mm_mul_pd (r, p));
-            p = _mm_add_pd (_mm_set1_pd (1.0 / 2), _mm_mul_pd (r, p));
-            p = _mm_add_pd (one, _mm_mul_pd (r, p));
-            p = _mm_add_pd (one, _mm_mul_pd (r, p));
-            // 2^n from n's bits: the shifted value holds n in its low bits.
-            const __m128i exponent = _mm_sub_epi64 (_mm_castpd_si128 (shifted), _mm_castpd_si128 (shift));
-            const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (_mm_add_epi64 (exponent, _mm_set1_epi64x (1023)), 52));
-            return _mm_cvtpd_ps (_mm_mul_pd (p, scale));
-        };
-
-        return _mm_movelh_ps (half (x), half (_mm_movehl_ps (x, x)));
+        return _mm_movelh_ps (_mm_cvtpd_ps (fastmath::pairs::expCore (_mm_cvtps_pd (x))),
+                              _mm_cvtpd_ps (fastmath::pairs::expCore (_mm_cvtps_pd (_mm_movehl_ps (x, x)))));
     }
 
     bool isNormalPositive (float x) noexcept
@@ -210,7 +161,7 @@ void CompressorUnit::detect (const float* input, float* reductionDb, int n)
             float level0, level1;
             if (isNormalPositive (p0) && isNormalPositive (p1))
             {
-                const __m128 logs = logPair (p0, p1);
+                const __m128 logs = fastmath::pairs::log (_mm_setr_ps (p0, p1, 1.0f, 1.0f));
                 level0 = _mm_cvtss_f32 (logs) * dbPerNeper;
                 level1 = _mm_cvtss_f32 (_mm_shuffle_ps (logs, logs, 1)) * dbPerNeper;
             }

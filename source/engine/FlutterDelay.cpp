@@ -123,34 +123,10 @@ void FlutterDelay::processPair (FlutterDelay& left, FlutterDelay& right, float* 
 }
 
 #if GRAINFOLD_FASTMATH_SSE2
-namespace
+bool FlutterDelay::processPairInLanes (FlutterDelay& left, FlutterDelay& right, float* xl, float* xr, int n)
 {
     using twolanes::select;
 
-    /** fastmath::sin on two doubles (each a float phase), step for step: the parity of k read
-        from the low bit of the shifted value, which holds k exactly. */
-    inline __m128d sinPair (__m128d d) noexcept
-    {
-        const __m128d shift = _mm_set1_pd (fastmath::detail::roundingShift);
-        const __m128d shifted = _mm_add_pd (_mm_mul_pd (d, _mm_set1_pd (fastmath::detail::invPi)), shift);
-        const __m128d k = _mm_sub_pd (shifted, shift);
-        const __m128d r = _mm_sub_pd (_mm_sub_pd (d, _mm_mul_pd (k, _mm_set1_pd (fastmath::detail::pi))),
-                                      _mm_mul_pd (k, _mm_set1_pd (fastmath::detail::piLo)));
-        const __m128d r2 = _mm_mul_pd (r, r);
-        __m128d p = _mm_set1_pd (-1.0 / 39916800);
-        p = _mm_add_pd (_mm_set1_pd (1.0 / 362880), _mm_mul_pd (r2, p));
-        p = _mm_add_pd (_mm_set1_pd (-1.0 / 5040), _mm_mul_pd (r2, p));
-        p = _mm_add_pd (_mm_set1_pd (1.0 / 120), _mm_mul_pd (r2, p));
-        p = _mm_add_pd (_mm_set1_pd (-1.0 / 6), _mm_mul_pd (r2, p));
-        p = _mm_add_pd (_mm_set1_pd (1.0), _mm_mul_pd (r2, p));
-        p = _mm_mul_pd (r, p);
-        const __m128i oddSign = _mm_slli_epi64 (_mm_castpd_si128 (shifted), 63);
-        return _mm_xor_pd (p, _mm_castsi128_pd (oddSign));
-    }
-}
-
-bool FlutterDelay::processPairInLanes (FlutterDelay& left, FlutterDelay& right, float* xl, float* xr, int n)
-{
     FlutterDelay* const delays[2] = { &left, &right };
 
     // While the amount stands idle above zero, every sample retargets the depth to the same value:
@@ -211,7 +187,7 @@ bool FlutterDelay::processPairInLanes (FlutterDelay& left, FlutterDelay& right, 
         }
         else
         {
-            sine = _mm_cvtpd_ps (sinPair (_mm_cvtps_pd (phase)));
+            sine = _mm_cvtpd_ps (fastmath::pairs::sin (_mm_cvtps_pd (phase)));
         }
 
         phase = _mm_add_ps (phase, _mm_div_ps (_mm_mul_ps (frequency, twoPi), sineRate));
