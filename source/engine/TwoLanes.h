@@ -76,12 +76,6 @@ namespace twolanes
             return select (moving, current, target);
         }
 
-        __m128 next() noexcept
-        {
-            __m128 moving;
-            return next (moving);
-        }
-
         /** setTarget(), then next(). Where both lanes change their target (a smoother
             retargeted every sample nearly always does) and the ramps are longer than one step,
             the outcome is known: the new step taken at once, with no lane choices on the chain. */
