@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -25,6 +26,20 @@ namespace
 
     constexpr float dbPerNeper = 4.3429448190325f; // 10 / ln 10: 10 log10 via ln
     constexpr float nepersPerDb = 0.11512925464970229f; // ln 10 / 20: 10^(d/20) via exp
+
+   #if GRAINFOLD_COMPRESSOR_SSE2
+    /** fastmath::exp of the four floats in x, each within its plain range (-104 .. 88.73). */
+    __m128 expQuad (__m128 x) noexcept
+    {
+        return _mm_movelh_ps (_mm_cvtpd_ps (fastmath::pairs::expCore (_mm_cvtps_pd (x))),
+                              _mm_cvtpd_ps (fastmath::pairs::expCore (_mm_cvtps_pd (_mm_movehl_ps (x, x)))));
+    }
+
+    bool isNormalPositive (float x) noexcept
+    {
+        return x >= std::numeric_limits<float>::min() && x <= std::numeric_limits<float>::max();
+    }
+   #endif
 }
 
 float CompressorUnit::coefficient (double milliseconds, double rate, bool exact)
@@ -102,12 +117,13 @@ void CompressorUnit::detect (const float* input, float* reductionDb, int n)
                                         followers[2].releaseCoefficient, followers[3].releaseCoefficient);
    #endif
 
-    for (int i = 0; i < n; ++i)
+    const auto levelOf = [this] (float p)
     {
-        const float x = reductionDb[i];
-        const float xx = x * x;
-        power = (power - xx) * powerCoefficient + xx;
-        const float level = power > 0.0f ? (exactMaths ? std::log (power) : fastmath::log (power)) * dbPerNeper : silenceDb;
+        return p > 0.0f ? (exactMaths ? std::log (p) : fastmath::log (p)) * dbPerNeper : silenceDb;
+    };
+
+    const auto follow = [&] (float level)
+    {
         const float k = kneeCurve (level - threshold);
 
        #if GRAINFOLD_COMPRESSOR_SSE2
@@ -118,15 +134,55 @@ void CompressorUnit::detect (const float* input, float* reductionDb, int n)
         __m128 m = _mm_max_ps (_mm_shuffle_ps (state, state, 1), state);
         m = _mm_max_ps (_mm_shuffle_ps (state, state, 2), m);
         m = _mm_max_ps (_mm_shuffle_ps (state, state, 3), m);
-        reductionDb[i] = finalFollower.next (_mm_cvtss_f32 (m));
+        return finalFollower.next (_mm_cvtss_f32 (m));
        #else
         float m = followers[0].next (k);
         m = std::max (m, followers[1].next (k));
         m = std::max (m, followers[2].next (k));
         m = std::max (m, followers[3].next (k));
-
-        reductionDb[i] = finalFollower.next (m);
+        return finalFollower.next (m);
        #endif
+    };
+
+    int i = 0;
+
+   #if GRAINFOLD_COMPRESSOR_SSE2
+    // Two samples a step with the close log: the two logs in the lanes of one register (the
+    // power and the followers still run sample by sample).
+    if (! exactMaths)
+    {
+        for (; i + 2 <= n; i += 2)
+        {
+            const float x0 = reductionDb[i], x1 = reductionDb[i + 1];
+            const float xx0 = x0 * x0, xx1 = x1 * x1;
+            const float p0 = power = (power - xx0) * powerCoefficient + xx0;
+            const float p1 = power = (power - xx1) * powerCoefficient + xx1;
+
+            float level0, level1;
+            if (isNormalPositive (p0) && isNormalPositive (p1))
+            {
+                const __m128 logs = fastmath::pairs::log (_mm_setr_ps (p0, p1, 1.0f, 1.0f));
+                level0 = _mm_cvtss_f32 (logs) * dbPerNeper;
+                level1 = _mm_cvtss_f32 (_mm_shuffle_ps (logs, logs, 1)) * dbPerNeper;
+            }
+            else
+            {
+                level0 = levelOf (p0);
+                level1 = levelOf (p1);
+            }
+
+            reductionDb[i] = follow (level0);
+            reductionDb[i + 1] = follow (level1);
+        }
+    }
+   #endif
+
+    for (; i < n; ++i)
+    {
+        const float x = reductionDb[i];
+        const float xx = x * x;
+        power = (power - xx) * powerCoefficient + xx;
+        reductionDb[i] = follow (levelOf (power));
     }
 
    #if GRAINFOLD_COMPRESSOR_SSE2
@@ -140,8 +196,49 @@ void CompressorUnit::detect (const float* input, float* reductionDb, int n)
 void CompressorUnit::applyGain (float* outL, float* outR, int n)
 {
     const float* red = reduction.data();
+    int i = 0;
 
-    for (int i = 0; i < n; ++i)
+   #if GRAINFOLD_COMPRESSOR_SSE2
+    // While amount and envelope stand still, the gain of each sample depends on its reduction
+    // alone: four at a time, the close exponential in double lanes.
+    if (! exactMaths && ! amountRamp.isRamping() && ! envelopeRamp.isRamping())
+    {
+        const __m128 offset = _mm_set1_ps (gainOffset), silence = _mm_set1_ps (silenceDb);
+        const __m128 toNepers = _mm_set1_ps (nepersPerDb), mix = _mm_set1_ps (parallelMix);
+        const __m128 lowest = _mm_set1_ps (-104.0f), highest = _mm_set1_ps (88.73f);
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 d = _mm_sub_ps (offset, _mm_loadu_ps (red + i));
+            const __m128 y = _mm_mul_ps (d, toNepers);
+            const __m128 plain = _mm_and_ps (_mm_cmpgt_ps (d, silence),
+                                             _mm_and_ps (_mm_cmpge_ps (y, lowest), _mm_cmple_ps (y, highest)));
+            __m128 g;
+            if (_mm_movemask_ps (plain) == 15)
+            {
+                g = expQuad (y);
+            }
+            else
+            {
+                alignas (16) float v[4];
+                _mm_store_ps (v, d);
+                for (float& e : v)
+                    e = e > silenceDb ? fastmath::exp (e * nepersPerDb) : 0.0f;
+                g = _mm_load_ps (v);
+            }
+
+            const __m128 l = _mm_loadu_ps (outL + i);
+            _mm_storeu_ps (outL + i, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_mul_ps (g, l), l), mix), l));
+            if (outR != nullptr)
+            {
+                const __m128 r = _mm_loadu_ps (outR + i);
+                _mm_storeu_ps (outR + i, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_mul_ps (g, r), r), mix), r));
+            }
+        }
+    }
+   #endif
+
+    for (; i < n; ++i)
     {
         if (amountRamp.isRamping())
             amountStep (amountRamp.next());

@@ -118,8 +118,8 @@ void EffectEngine::runModule (int moduleId, float* outL, float* outR, int n)
             break;
 
         case reverbId:
-            reverbL.process (outL, outL, n);
-            if (stereo) reverbR.process (outR, outR, n, &reverbL);
+            if (stereo) ReverbUnit::processPair (reverbL, reverbR, outL, outR, n);
+            else        reverbL.process (outL, outL, n);
             break;
 
         case tiltId:

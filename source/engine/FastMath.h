@@ -131,6 +131,81 @@ namespace fastmath
         return (float) (((std::int64_t) k & 1) != 0 ? -p : p);
     }
 
+   #if GRAINFOLD_FASTMATH_SSE2
+    /** The close functions on two doubles at once, each holding a float: the scalar forms step for
+        step, so every lane gives the same bits. The caller keeps each lane in the plain range:
+        expCore within |y| < 700, log on normal positive floats, sin on |x| <= 8 pi. */
+    namespace pairs
+    {
+        /** detail::expCore. */
+        inline __m128d expCore (__m128d y) noexcept
+        {
+            const __m128d shift = _mm_set1_pd (detail::roundingShift), one = _mm_set1_pd (1.0);
+            const __m128d shifted = _mm_add_pd (_mm_mul_pd (y, _mm_set1_pd (detail::log2e)), shift);
+            const __m128d n = _mm_sub_pd (shifted, shift);
+            const __m128d r = _mm_sub_pd (_mm_sub_pd (y, _mm_mul_pd (n, _mm_set1_pd (detail::ln2Hi))),
+                                          _mm_mul_pd (n, _mm_set1_pd (detail::ln2Lo)));
+            __m128d p = _mm_set1_pd (1.0 / 720);
+            p = _mm_add_pd (_mm_set1_pd (1.0 / 120), _mm_mul_pd (r, p));
+            p = _mm_add_pd (_mm_set1_pd (1.0 / 24), _mm_mul_pd (r, p));
+            p = _mm_add_pd (_mm_set1_pd (1.0 / 6), _mm_mul_pd (r, p));
+            p = _mm_add_pd (_mm_set1_pd (1.0 / 2), _mm_mul_pd (r, p));
+            p = _mm_add_pd (one, _mm_mul_pd (r, p));
+            p = _mm_add_pd (one, _mm_mul_pd (r, p));
+            // 2^n from n's bits: the shifted value holds n in its low bits.
+            const __m128i exponent = _mm_sub_epi64 (_mm_castpd_si128 (shifted), _mm_castpd_si128 (shift));
+            const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (_mm_add_epi64 (exponent, _mm_set1_epi64x (1023)), 52));
+            return _mm_mul_pd (p, scale);
+        }
+
+        /** log() of the floats in lanes 0 and 1 of x, in lanes 0 and 1 of the result. */
+        inline __m128 log (__m128 x) noexcept
+        {
+            const __m128i bits = _mm_castps_si128 (x);
+            const __m128i e = _mm_sub_epi32 (_mm_srli_epi32 (bits, 23), _mm_set1_epi32 (127));
+            const __m128 mf = _mm_castsi128_ps (_mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi32 (0x007fffff)),
+                                                              _mm_set1_epi32 (0x3f800000)));
+            __m128d m = _mm_cvtps_pd (mf);
+            const __m128d high = _mm_cmpgt_pd (m, _mm_set1_pd (1.4142135623730951));
+            m = _mm_or_pd (_mm_and_pd (high, _mm_mul_pd (m, _mm_set1_pd (0.5))), _mm_andnot_pd (high, m));
+            // high is all ones (-1) in both halves of a lane that moves up an octave.
+            const __m128d ed = _mm_sub_pd (_mm_cvtepi32_pd (e), _mm_and_pd (high, _mm_set1_pd (-1.0)));
+
+            const __m128d one = _mm_set1_pd (1.0);
+            const __m128d s = _mm_div_pd (_mm_sub_pd (m, one), _mm_add_pd (m, one));
+            const __m128d s2 = _mm_mul_pd (s, s);
+            __m128d p = _mm_add_pd (_mm_set1_pd (1.0 / 5), _mm_mul_pd (s2, _mm_set1_pd (1.0 / 7)));
+            p = _mm_add_pd (_mm_set1_pd (1.0 / 3), _mm_mul_pd (s2, p));
+            p = _mm_add_pd (one, _mm_mul_pd (s2, p));
+            const __m128d lm = _mm_mul_pd (_mm_mul_pd (_mm_set1_pd (2.0), s), p);
+            const __m128d hi = _mm_mul_pd (ed, _mm_set1_pd (detail::ln2Hi));
+            const __m128d lo = _mm_mul_pd (ed, _mm_set1_pd (detail::ln2Lo));
+            return _mm_cvtpd_ps (_mm_add_pd (hi, _mm_add_pd (lo, lm)));
+        }
+
+        /** sin() before its rounding to float: the parity of k read from the low bit of the
+            shifted value, which holds k exactly. */
+        inline __m128d sin (__m128d d) noexcept
+        {
+            const __m128d shift = _mm_set1_pd (detail::roundingShift);
+            const __m128d shifted = _mm_add_pd (_mm_mul_pd (d, _mm_set1_pd (detail::invPi)), shift);
+            const __m128d k = _mm_sub_pd (shifted, shift);
+            const __m128d r = _mm_sub_pd (_mm_sub_pd (d, _mm_mul_pd (k, _mm_set1_pd (detail::pi))),
+                                          _mm_mul_pd (k, _mm_set1_pd (detail::piLo)));
+            const __m128d r2 = _mm_mul_pd (r, r);
+            __m128d p = _mm_set1_pd (-1.0 / 39916800);
+            p = _mm_add_pd (_mm_set1_pd (1.0 / 362880), _mm_mul_pd (r2, p));
+            p = _mm_add_pd (_mm_set1_pd (-1.0 / 5040), _mm_mul_pd (r2, p));
+            p = _mm_add_pd (_mm_set1_pd (1.0 / 120), _mm_mul_pd (r2, p));
+            p = _mm_add_pd (_mm_set1_pd (-1.0 / 6), _mm_mul_pd (r2, p));
+            p = _mm_add_pd (_mm_set1_pd (1.0), _mm_mul_pd (r2, p));
+            p = _mm_mul_pd (r, p);
+            const __m128i oddSign = _mm_slli_epi64 (_mm_castpd_si128 (shifted), 63);
+            return _mm_xor_pd (p, _mm_castsi128_pd (oddSign));
+        }
+    }
+   #endif
+
     /** tanh over a block: the same values as tanh() one by one, four at a time where SSE2 is
         there (every x86-64 processor has it). */
     inline void tanh (const float* in, float* out, int n) noexcept
@@ -138,9 +213,6 @@ namespace fastmath
         int i = 0;
        #if GRAINFOLD_FASTMATH_SSE2
         const __m128d limit = _mm_set1_pd (9.1), seriesEnd = _mm_set1_pd (0.4), one = _mm_set1_pd (1.0);
-        const __m128d log2e = _mm_set1_pd (detail::log2e), shift = _mm_set1_pd (detail::roundingShift);
-        const __m128d ln2Hi = _mm_set1_pd (detail::ln2Hi), ln2Lo = _mm_set1_pd (detail::ln2Lo);
-        const __m128i shiftBits = _mm_castpd_si128 (shift), bias = _mm_set1_epi64x (1023);
         const __m128 signBit = _mm_set1_ps (-0.0f), onef = _mm_set1_ps (1.0f), twof = _mm_set1_ps (2.0f);
 
         // Two lanes of the scalar arithmetic: a, the series, and e^2a.
@@ -156,23 +228,10 @@ namespace fastmath
             p = _mm_add_pd (one, _mm_mul_pd (sq, p));
             const __m128d ser = _mm_mul_pd (a, p);
 
-            const __m128d y = _mm_add_pd (a, a);
-            const __m128d shifted = _mm_add_pd (_mm_mul_pd (y, log2e), shift);
-            const __m128d nd = _mm_sub_pd (shifted, shift);
-            const __m128d r = _mm_sub_pd (_mm_sub_pd (y, _mm_mul_pd (nd, ln2Hi)), _mm_mul_pd (nd, ln2Lo));
-            __m128d q = _mm_set1_pd (1.0 / 720);
-            q = _mm_add_pd (_mm_set1_pd (1.0 / 120), _mm_mul_pd (r, q));
-            q = _mm_add_pd (_mm_set1_pd (1.0 / 24), _mm_mul_pd (r, q));
-            q = _mm_add_pd (_mm_set1_pd (1.0 / 6), _mm_mul_pd (r, q));
-            q = _mm_add_pd (_mm_set1_pd (1.0 / 2), _mm_mul_pd (r, q));
-            q = _mm_add_pd (one, _mm_mul_pd (r, q));
-            q = _mm_add_pd (one, _mm_mul_pd (r, q));
-            const __m128i exponent = _mm_sub_epi64 (_mm_castpd_si128 (shifted), shiftBits);
-            const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (_mm_add_epi64 (exponent, bias), 52));
             const __m128d useSeries = _mm_cmplt_pd (a, seriesEnd);
 
             series = _mm_cvtpd_ps (ser);
-            e = _mm_cvtpd_ps (_mm_mul_pd (q, scale));
+            e = _mm_cvtpd_ps (pairs::expCore (_mm_add_pd (a, a)));
             return _mm_cvtpd_ps (useSeries);
         };
 

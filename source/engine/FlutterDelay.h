@@ -37,6 +37,10 @@ public:
 private:
     struct Voice;
 
+    /** processPair() with the two channels in the two lanes of SSE2 registers, while both stand in
+        the usual state (amount and depths idle); false, having done nothing, where they do not. */
+    static bool processPairInLanes (FlutterDelay& left, FlutterDelay& right, float* xl, float* xr, int n);
+
     SineLfo sineLfo;
     std::array<float, length + guard> line {};
     int writeIndex = 0;

@@ -1,6 +1,7 @@
 #include "FlutterGain.h"
 
 #include "ForceInline.h"
+#include "TwoLanes.h"
 #include "VoiceLoops.h"
 
 void FlutterGain::prepare (double sampleRate)
@@ -65,5 +66,43 @@ void FlutterGain::process (float* x, int n)
 
 void FlutterGain::processPair (FlutterGain& left, FlutterGain& right, float* xl, float* xr, int n)
 {
-    runVoicePair<Voice> (left, right, xl, xr, n);
+    if (n <= 0 || ! processPairInLanes (left, right, xl, xr, n))
+        runVoicePair<Voice> (left, right, xl, xr, n);
 }
+
+#if GRAINFOLD_FASTMATH_SSE2
+bool FlutterGain::processPairInLanes (FlutterGain& left, FlutterGain& right, float* xl, float* xr, int n)
+{
+    if (left.amountRamp.isRamping() || right.amountRamp.isRamping()
+        || ! twolanes::Ramps::fit (left.gainRamp, right.gainRamp) || ! twolanes::Lfos::fit (left.lfo, right.lfo))
+        return false;
+
+    twolanes::Lfos lfos (left.lfo, right.lfo);
+    twolanes::Ramps gains (left.gainRamp, right.gainRamp);
+    LcgRandom randomL = left.random, randomR = right.random;
+    const __m128 amount = twolanes::pair (left.amountRamp.getTarget(), right.amountRamp.getTarget());
+    const __m128 outputGain = twolanes::pair (left.outputGain, right.outputGain);
+    const __m128 one = _mm_set1_ps (1.0f), depth = _mm_set1_ps (noiseDepth);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const __m128 r = twolanes::pair (randomL.nextFloat(), randomR.nextFloat());
+        const __m128 l = lfos.next();
+        const __m128 gain = gains.retarget (_mm_sub_ps (one, _mm_mul_ps (_mm_add_ps (l, _mm_mul_ps (depth, r)), amount)));
+        const __m128 y = _mm_mul_ps (_mm_mul_ps (twolanes::pair (xl[i], xr[i]), gain), outputGain);
+        xl[i] = twolanes::lane0 (y);
+        xr[i] = twolanes::lane1 (y);
+    }
+
+    lfos.store();
+    gains.store();
+    left.random = randomL;
+    right.random = randomR;
+    return true;
+}
+#else
+bool FlutterGain::processPairInLanes (FlutterGain&, FlutterGain&, float*, float*, int)
+{
+    return false;
+}
+#endif

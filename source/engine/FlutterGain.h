@@ -31,6 +31,10 @@ public:
 private:
     struct Voice;
 
+    /** processPair() with the two channels in the two lanes of SSE2 registers, while both
+        amounts stand idle; false, having done nothing, where they do not. */
+    static bool processPairInLanes (FlutterGain& left, FlutterGain& right, float* xl, float* xr, int n);
+
     float outputGain = 1.0f;
     LcgRandom random;
     WavetableLfo lfo;

@@ -55,6 +55,23 @@ public:
         countdown = -1;
     }
 
+    /** The running values, for loops that step several smoothers in the lanes of one register
+        and store them back after a block. */
+    struct State
+    {
+        Value current, target, step;
+        int countdown;
+    };
+
+    State getState() const noexcept     { return { current, target, step, countdown }; }
+    void setState (const State& s) noexcept
+    {
+        current = s.current;
+        target = s.target;
+        step = s.step;
+        countdown = s.countdown;
+    }
+
     /** True when both hold the same values bit for bit, so that they step to the same values. */
     bool hasSameState (const LinearSmoother& other) const noexcept
     {

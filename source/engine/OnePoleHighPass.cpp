@@ -15,3 +15,16 @@ void OnePoleHighPass::process (const float* in, float* out, int n)
     }
     lowPass.z = lp.z;
 }
+
+void OnePoleHighPass::processPair (OnePoleHighPass& left, OnePoleHighPass& right, float* xl, float* xr, int n)
+{
+    FixedOnePole l = left.lowPass, r = right.lowPass;
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = xl[i], b = xr[i];
+        xl[i] = a - l.processSample (a);
+        xr[i] = b - r.processSample (b);
+    }
+    left.lowPass.z = l.z;
+    right.lowPass.z = r.z;
+}

@@ -10,6 +10,9 @@ public:
     OnePoleHighPass (double normalisedCutoff, int maxBlockSize);
 
     void process (const float* in, float* out, int n);
+    /** Two high-passes (a left and a right channel) over a block each, in place, stepped side by
+        side so that their recursions overlap; the same as each on its own. */
+    static void processPair (OnePoleHighPass& left, OnePoleHighPass& right, float* xl, float* xr, int n);
 
     float processSample (float x) noexcept  { return x - lowPass.processSample (x); }
 

@@ -33,6 +33,10 @@ public:
         leader worked out are taken over instead of being worked out again. */
     void process (const float* in, float* out, int n, const ReverbUnit* leader);
 
+    /** A left and a right unit over a block each, in place: the same as left.process() followed
+        by right.process() with left as its leader, the two high-passes stepped side by side. */
+    static void processPair (ReverbUnit& left, ReverbUnit& right, float* xl, float* xr, int n);
+
     static constexpr int numCombs = 8, numAllpasses = 4;
     static constexpr double combSeconds[numCombs] = { 0.02531, 0.02694, 0.02896, 0.03075,
                                                       0.03224, 0.03381, 0.03531, 0.03667 };
@@ -43,6 +47,11 @@ public:
     const OnePoleFilter& getColorFilter() const      { return colorFilter; }
 
 private:
+    /** The tail of x up to the high-pass, in a buffer of this unit's. */
+    float* wet (const float* x, int len, const ReverbUnit* leader);
+    /** The high-passed tail y added to x by the amount. */
+    void addWet (float* x, const float* y, int len);
+
     /** The four comb outputs summed in a fixed order and scaled by 1/8, into or onto sum. */
     static void addCombs (const float* c0, const float* c1, const float* c2, const float* c3,
                           float* sum, int n, bool accumulate) noexcept;

@@ -390,29 +390,72 @@ namespace
         return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
     }
 
-    struct CracklePair
+    /** Four generators (two left-and-right pairs of units) stepped as UniformRandom::nextFloat(),
+        the integers in general registers, the float mapping in the four lanes. */
+    struct RandomQuad
     {
-        CracklePair (UniformRandom& tl, UniformRandom& tr, FixedOnePole& fl, FixedOnePole& fr,
-                     UniformRandom& sl, UniformRandom& sr, FixedOnePole& gl, FixedOnePole& gr,
-                     float rateL, float rateR, float levelL, float levelR) noexcept
-            : thresholdRandom (tl, tr), threshold (fl, fr), sourceRandom (sl, sr), source (gl, gr),
-              rateGain (lanes (rateL, rateR)), levelGain (lanes (levelL, levelR)) {}
+        RandomQuad (UniformRandom& a, UniformRandom& b, UniformRandom& c, UniformRandom& d) noexcept
+            : ra (a), rb (b), rc (c), rd (d), sa (a), sb (b), sc (c), sd (d) {}
 
-        __m128 next() noexcept
+        ~RandomQuad()
         {
-            const __m128 t = threshold.processSample (thresholdRandom.nextFloat());
-            const __m128 s = source.processSample (sourceRandom.nextFloat());
-            const __m128 p = _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (2.0f), t), rateGain);
-            const __m128 over = _mm_and_ps (_mm_cmpge_ps (p, _mm_set1_ps (1.0f)), p);
-            return _mm_mul_ps (_mm_mul_ps (over, levelGain), s);
+            ra = sa;
+            rb = sb;
+            rc = sc;
+            rd = sd;
         }
 
-        RandomPair thresholdRandom;
-        OnePolePair threshold;
-        RandomPair sourceRandom;
-        OnePolePair source;
-        __m128 rateGain, levelGain;
+        __m128 nextFloat() noexcept
+        {
+            const __m128i v = _mm_setr_epi32 (sa.nextInt(), sb.nextInt(), sc.nextInt(), sd.nextInt());
+            return _mm_sub_ps (_mm_mul_ps (_mm_cvtepi32_ps (v), _mm_set1_ps (6.103702e-5f)), _mm_set1_ps (1.0f));
+        }
+
+        UniformRandom& ra;
+        UniformRandom& rb;
+        UniformRandom& rc;
+        UniformRandom& rd;
+        UniformRandom sa, sb, sc, sd;
     };
+
+    struct OnePoleQuad
+    {
+        OnePoleQuad (FixedOnePole& a, FixedOnePole& b, FixedOnePole& c, FixedOnePole& d) noexcept
+            : fa (a), fb (b), fc (c), fd (d),
+              gain (_mm_setr_ps (a.b, b.b, c.b, d.b)), pole (_mm_setr_ps (a.c, b.c, c.c, d.c)),
+              z (_mm_setr_ps (a.z, b.z, c.z, d.z)) {}
+
+        ~OnePoleQuad()
+        {
+            alignas (16) float v[4];
+            _mm_store_ps (v, z);
+            fa.z = v[0];
+            fb.z = v[1];
+            fc.z = v[2];
+            fd.z = v[3];
+        }
+
+        __m128 processSample (__m128 x) noexcept
+        {
+            z = _mm_add_ps (_mm_mul_ps (gain, x), _mm_mul_ps (pole, z));
+            return z;
+        }
+
+        FixedOnePole& fa;
+        FixedOnePole& fb;
+        FixedOnePole& fc;
+        FixedOnePole& fd;
+        __m128 gain, pole, z;
+    };
+
+    /** A crackle generator's output from its threshold and its source: the threshold crossed,
+        the overshoot scaled, times the source. */
+    __m128 crackleOutput (__m128 threshold, __m128 source, __m128 rateGain, __m128 levelGain) noexcept
+    {
+        const __m128 p = _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (2.0f), threshold), rateGain);
+        const __m128 over = _mm_and_ps (_mm_cmpge_ps (p, _mm_set1_ps (1.0f)), p);
+        return _mm_mul_ps (_mm_mul_ps (over, levelGain), source);
+    }
 }
 #endif
 
@@ -421,25 +464,34 @@ void VinylUnit::addSurfacePair (VinylUnit& left, VinylUnit& right, float* xl, fl
    #if GRAINFOLD_VINYL_SSE2
     if (left.envelopeFollow == right.envelopeFollow)
     {
-        const auto crackle = [&left, &right] (CrackleGenerator VinylUnit::* k)
-        {
-            CrackleGenerator& l = left.*k;
-            CrackleGenerator& r = right.*k;
-            return CracklePair (l.random, r.random, l.thresholdFilter, r.thresholdFilter,
-                                l.source.random, r.source.random, l.source.filter, r.source.filter,
-                                l.rateGain, r.rateGain, l.levelGain, r.levelGain);
-        };
+        CrackleGenerator& k1l = left.crackle1;
+        CrackleGenerator& k1r = right.crackle1;
+        CrackleGenerator& k2l = left.crackle2;
+        CrackleGenerator& k2r = right.crackle2;
+        CrackleGenerator& k3l = left.crackle3;
+        CrackleGenerator& k3r = right.crackle3;
 
-        // The destructors write every state back at the end of the block.
-        CracklePair k1 = crackle (&VinylUnit::crackle1), k2 = crackle (&VinylUnit::crackle2), k3 = crackle (&VinylUnit::crackle3);
-        OnePolePair f1 (left.crackle1Filter, right.crackle1Filter), f2 (left.crackle2Filter, right.crackle2Filter);
+        // Lanes: crackle 1 left and right, crackle 2 left and right; then crackle 3 left and
+        // right beside the rumble's generators or the hiss source's. The destructors write
+        // every state back at the end of the block.
+        RandomQuad thresholdRandom12 (k1l.random, k1r.random, k2l.random, k2r.random);
+        OnePoleQuad threshold12 (k1l.thresholdFilter, k1r.thresholdFilter, k2l.thresholdFilter, k2r.thresholdFilter);
+        RandomQuad sourceRandom12 (k1l.source.random, k1r.source.random, k2l.source.random, k2r.source.random);
+        OnePoleQuad source12 (k1l.source.filter, k1r.source.filter, k2l.source.filter, k2r.source.filter);
+        const __m128 rateGain12 = _mm_setr_ps (k1l.rateGain, k1r.rateGain, k2l.rateGain, k2r.rateGain);
+        const __m128 levelGain12 = _mm_setr_ps (k1l.levelGain, k1r.levelGain, k2l.levelGain, k2r.levelGain);
+        OnePoleQuad f12 (left.crackle1Filter, right.crackle1Filter, left.crackle2Filter, right.crackle2Filter);
+
+        RandomQuad thresholdRandom3AndRumble (k3l.random, k3r.random, left.rumble.random, right.rumble.random);
+        OnePolePair threshold3 (k3l.thresholdFilter, k3r.thresholdFilter);
+        RandomQuad sourceRandom3AndHiss (k3l.source.random, k3r.source.random, left.noise.source.random, right.noise.source.random);
+        OnePoleQuad sourceFilter3AndHiss (k3l.source.filter, k3r.source.filter, left.noise.source.filter, right.noise.source.filter);
+        const __m128 rateGain3 = lanes (k3l.rateGain, k3r.rateGain), levelGain3 = lanes (k3l.levelGain, k3r.levelGain);
         OnePolePair f3 (left.crackle3Filter.lowPass, right.crackle3Filter.lowPass);
-        RandomPair rumbleRandom (left.rumble.random, right.rumble.random);
+
         BiquadPair rumbleBand (left.rumble.bandPass, right.rumble.bandPass);
         OnePolePair rumbleLow (left.rumble.lowPass, right.rumble.lowPass);
         RandomPair noiseRandom (left.noise.random, right.noise.random);
-        RandomPair noiseSourceRandom (left.noise.source.random, right.noise.source.random);
-        OnePolePair noiseSource (left.noise.source.filter, right.noise.source.filter);
         BiquadPair noiseBand (left.noise.bandPass, right.noise.bandPass);
 
         const __m128 noiseGain = lanes (left.noise.sampleRateGain, right.noise.sampleRateGain);
@@ -453,22 +505,27 @@ void VinylUnit::addSurfacePair (VinylUnit& left, VinylUnit& right, float* xl, fl
 
         for (int i = 0; i < count; ++i)
         {
-            const __m128 c1 = f1.processSample (k1.next());
-            const __m128 c2 = f2.processSample (k2.next());
-            const __m128 k3Out = k3.next();
+            const __m128 k12 = crackleOutput (threshold12.processSample (thresholdRandom12.nextFloat()),
+                                              source12.processSample (sourceRandom12.nextFloat()), rateGain12, levelGain12);
+            const __m128 c12 = f12.processSample (k12);
+            const __m128 c2 = _mm_movehl_ps (c12, c12);
+
+            const __m128 random3AndRumble = thresholdRandom3AndRumble.nextFloat();
+            const __m128 source3AndHiss = sourceFilter3AndHiss.processSample (sourceRandom3AndHiss.nextFloat());
+            const __m128 k3Out = crackleOutput (threshold3.processSample (random3AndRumble), source3AndHiss, rateGain3, levelGain3);
             const __m128 c3 = _mm_sub_ps (k3Out, f3.processSample (k3Out));
 
-            const __m128 w = rumbleBand.processSample (rumbleRandom.nextFloat());
+            const __m128 w = rumbleBand.processSample (_mm_movehl_ps (random3AndRumble, random3AndRumble));
             const __m128 limited = clampLanes (_mm_mul_ps (_mm_set1_ps (30.0f), w), _mm_set1_ps (-0.2f), _mm_set1_ps (0.2f));
             const __m128 r = rumbleLow.processSample (_mm_mul_ps (limited, _mm_set1_ps (0.1f)));
 
-            const __m128 sum = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (c1, _mm_set1_ps (0.2f)), c2),
+            const __m128 sum = _mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (c12, _mm_set1_ps (0.2f)), c2),
                                                        _mm_mul_ps (c3, _mm_set1_ps (0.02f))),
                                            _mm_mul_ps (r, _mm_set1_ps (0.03f)));
             __m128 d = clampLanes (_mm_mul_ps (sum, _mm_set1_ps (dustDrive)), _mm_set1_ps (-dustLimit), _mm_set1_ps (dustLimit));
 
             const __m128 u = noiseRandom.nextFloat();
-            const __m128 b = noiseBand.processSample (noiseSource.processSample (noiseSourceRandom.nextFloat()));
+            const __m128 b = noiseBand.processSample (_mm_movehl_ps (source3AndHiss, source3AndHiss));
             const __m128 n = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (b, u), _mm_set1_ps (0.95f)), u), noiseGain);
             __m128 hiss = _mm_mul_ps (n, _mm_set1_ps (noiseScale));
 

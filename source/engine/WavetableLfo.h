@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 
+namespace twolanes { struct Lfos; }
+
 class WavetableLfo
 {
 public:
@@ -50,6 +52,8 @@ public:
     static constexpr double smoothingHz = 100.0;
 
 private:
+    friend struct twolanes::Lfos; // steps two of these in the lanes of one register
+
     std::array<float, tableSize + 1> table {};
     float phase = 0.0f;
     float rate = 1.0f;

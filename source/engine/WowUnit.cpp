@@ -1,5 +1,7 @@
 #include "WowUnit.h"
 
+#include "FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,6 +34,12 @@ void WowUnit::process (const float* in, float* out, int n)
 {
     runMono (in, out, n, [this] (float* x, int count)
     {
+        if (! depthRamp.isRamping() && depthRamp.getTarget() == 0.0)
+        {
+            runStill (x, count);
+            return;
+        }
+
         const double maxDelay = length - 1;
 
         for (int k = 0; k < count; ++k)
@@ -56,4 +64,64 @@ void WowUnit::process (const float* in, float* out, int n)
             x[k] = (float) ((line[(size_t) j] - line[(size_t) i]) * (pos - i) + line[(size_t) i]);
         }
     });
+}
+
+void WowUnit::runStill (float* x, int count)
+{
+    // Depth zero: the delay is zero and the read lands on the sample just written with a fraction
+    // of zero; of the interpolation only its edge cases are left (an infinite neighbour, the sign
+    // of a zero), so the neighbour still enters. The wave runs on.
+    for (int k = 0; k < count; ++k)
+    {
+        phase += increment;
+        if (phase > 1.0f)
+            phase -= 2.0f;
+    }
+
+    const auto still = [] (float neighbour, float s)
+    {
+        return (float) ((neighbour - s) * 0.0 + s);
+    };
+
+    float* const l = line.data();
+    int w = writeIndex;
+    for (int k = 0; k < count;)
+    {
+        // A stretch whose neighbours (one slot on) stay inside the line. Each sample's neighbour
+        // is read before its slot is written, as one by one.
+        const int run = std::min (count - k, length - 1 - w);
+        int m = 0;
+       #if GRAINFOLD_FASTMATH_SSE2
+        const __m128d zero = _mm_setzero_pd();
+        for (; m + 4 <= run; m += 4)
+        {
+            const __m128 s = _mm_loadu_ps (x + k + m);
+            const __m128 neighbour = _mm_loadu_ps (l + w + m + 1);
+            _mm_storeu_ps (l + w + m, s);
+            const __m128 d = _mm_sub_ps (neighbour, s);
+            const __m128d low = _mm_add_pd (_mm_mul_pd (_mm_cvtps_pd (d), zero), _mm_cvtps_pd (s));
+            const __m128d high = _mm_add_pd (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (d, d)), zero),
+                                             _mm_cvtps_pd (_mm_movehl_ps (s, s)));
+            _mm_storeu_ps (x + k + m, _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high)));
+        }
+       #endif
+        for (; m < run; ++m)
+        {
+            const float s = x[k + m];
+            l[w + m] = s;
+            x[k + m] = still (l[w + m + 1], s);
+        }
+        k += run;
+        w += run;
+
+        if (k < count && w == length - 1) // the last slot: its neighbour is the first
+        {
+            const float s = x[k];
+            l[w] = s;
+            x[k] = still (l[0], s);
+            ++k;
+            w = 0;
+        }
+    }
+    writeIndex = w;
 }

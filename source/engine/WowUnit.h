@@ -24,6 +24,9 @@ public:
     static int lineLength (int sampleRate, double lfoRateHz, double depthSemitones);
 
 private:
+    /** process() at depth zero. */
+    void runStill (float* x, int count);
+
     LinearSmoother<double> depthRamp;
     double rate, semitones;
     int sampleRate;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -174,4 +175,47 @@ TEST (CompressorUnit, LowSampleRatesKeepTheSideChainSane)
         }
         EXPECT_LT (std::sqrt (out / in), 1.0) << sr << " Hz: gain on full-scale noise";
     }
+}
+
+TEST (CompressorUnit, GivesTheSameBitsHoweverTheBlockIsCut)
+{
+    // The close log may run on two samples at a time and the gain on four; one sample per call
+    // does neither. The signal passes through silence (no level), tiny levels (denormal powers,
+    // left unflushed), a quiet and a loud tone; the reduction and the output must match.
+    const int n = rate / 2;
+    auto x = sine (n, 1000.0 / rate, 1.0);
+    for (int i = 0; i < n; ++i)
+    {
+        const int part = i * 4 / n;
+        x[(size_t) i] *= part == 0 ? 0.0f : part == 1 ? 1e-20f : part == 2 ? 0.001f : 1.0f;
+    }
+
+    auto same = [] (const std::vector<float>& a, const std::vector<float>& b, const char* what)
+    {
+        for (size_t i = 0; i < a.size(); ++i)
+            ASSERT_EQ (std::memcmp (&a[i], &b[i], sizeof (float)), 0)
+                << what << ", sample " << i << ": " << a[i] << " in a block, " << b[i] << " one by one";
+    };
+
+    SettledCompressor whole (1.0f, 0.3f), single (1.0f, 0.3f);
+    std::vector<float> a ((size_t) n), b ((size_t) n);
+    for (int start = 0; start < n; start += block)
+        whole.unit.detect (x.data() + start, a.data() + start, std::min (block, n - start));
+    for (int i = 0; i < n; ++i)
+        single.unit.detect (x.data() + i, b.data() + i, 1);
+    same (a, b, "reduction (dB)");
+
+    SettledCompressor wholeStereo (0.8f, 0.3f), singleStereo (0.8f, 0.3f);
+    std::vector<float> l1 (x), r1 ((size_t) n), l2 (x), r2 ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        r1[(size_t) i] = r2[(size_t) i] = 0.5f * x[(size_t) (n - 1 - i)];
+    for (int start = 0; start < n; start += block)
+    {
+        const int len = std::min (block, n - start);
+        wholeStereo.unit.processStereo (l1.data() + start, r1.data() + start, l1.data() + start, r1.data() + start, len);
+    }
+    for (int i = 0; i < n; ++i)
+        singleStereo.unit.processStereo (l2.data() + i, r2.data() + i, l2.data() + i, r2.data() + i, 1);
+    same (l1, l2, "left output");
+    same (r1, r2, "right output");
 }

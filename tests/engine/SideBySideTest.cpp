@@ -3,6 +3,7 @@
 // blocks of many lengths and with one of the two switched off now and then.
 #include "engine/DistortionUnit.h"
 #include "engine/LcgRandom.h"
+#include "engine/ReverbUnit.h"
 #include "engine/SamplerUnit.h"
 #include "engine/TiltEqUnit.h"
 #include "engine/UniformRandom.h"
@@ -107,6 +108,13 @@ TEST (SideBySide, PairedUnitsMatchUnitsOnTheirOwn)
             u.setDust (v[1] * 0.2f);
             u.setNoise (v[2] * 0.1f);
             u.setEnvelopeFollow (v[2] > 0.5f);
+        });
+
+        checkSideBySide<ReverbUnit> (rate, [] (ReverbUnit& u, const Values& v)
+        {
+            u.setAmount (1.7f * v[0]);
+            u.setSize (v[1]);
+            u.setColor (v[2]);
         });
 
         checkSideBySide<SamplerUnit> (rate, [] (SamplerUnit& u, const Values& v)

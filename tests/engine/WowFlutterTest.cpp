@@ -109,6 +109,29 @@ TEST (WowUnit, ZeroDepthPassesTheInputExactlyOnceTheFirstRampIsDone)
         ASSERT_EQ (delay[i], 0.0) << i;
 }
 
+TEST (WowUnit, TheWaveRunsOnWhileTheDepthIsZero)
+{
+    // One unit at full depth from the start, one held at zero for a while first: once the second
+    // has ramped up too, both read the line at the same place, sample for sample.
+    ScopedFlushDenormals ftz;
+    auto full = makeRunningWow (44100, 1.0f);
+    auto late = makeRunningWow (44100, 0.0f);
+    const auto heldAtZero = measureWowDelay (late, 20 * 1024);
+    ASSERT_EQ (heldAtZero.back(), 0.0);
+
+    const auto fullDelay = measureWowDelay (full, 24 * 1024);
+    late.setDepth (1.0f);
+    std::vector<float> x (1024);
+    for (int b = 20; b < 24; ++b)
+    {
+        for (int k = 0; k < 1024; ++k)
+            x[(size_t) k] = (float) (b * 1024 + k);
+        late.process (x.data(), x.data(), 1024);
+        for (int k = b == 20 ? 441 : 0; k < 1024; ++k)
+            ASSERT_EQ ((double) (b * 1024 + k) - x[(size_t) k], fullDelay[(size_t) (b * 1024 + k)]) << b * 1024 + k;
+    }
+}
+
 TEST (WowUnit, DepthIsClampedSoTheReadStaysInTheLine)
 {
     WowUnit u (44100, 16, wowRate, wowSemitones);
