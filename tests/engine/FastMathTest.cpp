@@ -132,7 +132,8 @@ TEST (FastMath, FineFunctionsStayNearDoublePrecision)
     // Against the long double library over each function's range, every so many double bit
     // patterns. Near double precision, so coefficients rounded to float nearly always come out
     // as the library gives them; 10^x loses a little with the size of x (its product x ln 10 is
-    // rounded once). The one-part-per-million bound of the other approximations holds with a wide margin everywhere.
+    // rounded once). The one-part-per-million bound of the other approximations holds with a
+    // wide margin everywhere.
     struct Case
     {
         const char* name;
