@@ -100,19 +100,123 @@ float VinylUnit::dustSample (float c1, float c2, float c3, float r) noexcept
     return std::clamp (((c1 * 0.2f + c2) + c3 * 0.02f + r * 0.03f) * dustDrive, -dustLimit, dustLimit);
 }
 
-void VinylUnit::applyRecordAge (float* x, int n, const VinylUnit* leader)
+bool VinylUnit::recordAgeMoves() const noexcept
 {
-    const bool ramping = ageLowPass.frequencyRamp.isRamping() || ageHighPass.frequencyRamp.isRamping()
-                      || agePeakLow.frequencyRamp.isRamping() || agePeakLow.gainRamp.isRamping()
-                      || agePeakHigh.frequencyRamp.isRamping() || agePeakHigh.gainRamp.isRamping();
+    return ageLowPass.frequencyRamp.isRamping() || ageHighPass.frequencyRamp.isRamping()
+        || agePeakLow.frequencyRamp.isRamping() || agePeakLow.gainRamp.isRamping()
+        || agePeakHigh.frequencyRamp.isRamping() || agePeakHigh.gainRamp.isRamping();
+}
 
+bool VinylUnit::hasSameRecordAgeAs (const VinylUnit& other) const noexcept
+{
+    return ageLowPass.hasSameSettingAs (other.ageLowPass) && ageHighPass.hasSameSettingAs (other.ageHighPass)
+        && agePeakLow.hasSameSettingAs (other.agePeakLow) && agePeakHigh.hasSameSettingAs (other.agePeakHigh);
+}
+
+int VinylUnit::trackRecordAge (int n)
+{
     BiquadFilter* const filters[numAgeFilters] = { &ageLowPass, &ageHighPass, &agePeakLow, &agePeakHigh };
     constexpr int stride = numAgeFilters * BiquadFilter::numCoefficients;
+
+    for (int k = 0; k < numAgeFilters; ++k)
+        trackStart[(size_t) k] = *filters[k];
+    trackBlock = n;
+    float* c = track.data();
     int i = 0;
 
-    if (ramping)
+    // The high-pass and the low peak share a frequency, the low-pass and the high peak another,
+    // and the peaks their gain: each tan and pow once. With the fast maths, a stretch of
+    // samples at a time.
+    if (! ageLowPass.usesExactMaths())
+    {
+        int moving = 0;
+        for (const BiquadFilter* f : filters)
+            moving = std::max ({ moving, f->frequencyRamp.getCountdown(), f->gainRamp.getCountdown() });
+        moving = std::min (moving, n);
+
+        BiquadFilter::Ahead lp, hp, pl, ph;
+        for (int start = 0; start < moving; start += BiquadFilter::maxAhead)
+        {
+            const int len = std::min (BiquadFilter::maxAhead, moving - start);
+            float* const chunk = c + start * stride;
+            ageLowPass.rampAhead (lp, len);
+            ageHighPass.rampAhead (hp, len);
+            agePeakLow.rampAhead (pl, len);
+            agePeakHigh.rampAhead (ph, len);
+            ageLowPass.termsAhead (lp, nullptr, nullptr);
+            ageHighPass.termsAhead (hp, nullptr, nullptr);
+            agePeakLow.termsAhead (pl, &hp, nullptr);
+            agePeakHigh.termsAhead (ph, &lp, &pl);
+            ageLowPass.coefficientsAhead (lp, chunk, stride, len);
+            ageHighPass.coefficientsAhead (hp, chunk + BiquadFilter::numCoefficients, stride, len);
+            agePeakLow.coefficientsAhead (pl, chunk + 2 * BiquadFilter::numCoefficients, stride, len);
+            agePeakHigh.coefficientsAhead (ph, chunk + 3 * BiquadFilter::numCoefficients, stride, len);
+        }
+        i = moving;
+        c += moving * stride;
+    }
+
+    for (; i < n && (ageLowPass.isRamping() || ageHighPass.isRamping() || agePeakLow.isRamping() || agePeakHigh.isRamping());
+         ++i, c += stride)
+    {
+        ageLowPass.step();
+        ageHighPass.step();
+        agePeakLow.step (&ageHighPass, nullptr);
+        agePeakHigh.step (&ageLowPass, &agePeakLow);
+        for (int k = 0; k < numAgeFilters; ++k)
+            filters[k]->saveCoefficients (c + k * BiquadFilter::numCoefficients);
+    }
+
+    trackLength = i;
+    for (int k = 0; k < numAgeFilters; ++k)
+        trackEnd[(size_t) k] = *filters[k];
+    return i;
+}
+
+namespace
+{
+    /** The record-age cascade of one channel from locals: low-pass, high-pass, low peak, high peak. */
+    struct AgeCascade
+    {
+        AgeCascade (const BiquadFilter& lp, const BiquadFilter& hp, const BiquadFilter& pl, const BiquadFilter& ph) noexcept
+            : lowPass (lp), highPass (hp), peakLow (pl), peakHigh (ph) {}
+
+        void load (const float* c) noexcept
+        {
+            lowPass.loadCoefficients (c);
+            highPass.loadCoefficients (c + BiquadFilter::numCoefficients);
+            peakLow.loadCoefficients (c + 2 * BiquadFilter::numCoefficients);
+            peakHigh.loadCoefficients (c + 3 * BiquadFilter::numCoefficients);
+        }
+
+        float processSample (float x) noexcept
+        {
+            return peakHigh.processSample (peakLow.processSample (highPass.processSample (lowPass.processSample (x))));
+        }
+
+        void store (BiquadFilter& lp, BiquadFilter& hp, BiquadFilter& pl, BiquadFilter& ph) const noexcept
+        {
+            lowPass.store (lp);
+            highPass.store (hp);
+            peakLow.store (pl);
+            peakHigh.store (ph);
+        }
+
+        BiquadFilter::Stage lowPass, highPass, peakLow, peakHigh;
+    };
+
+    constexpr int trackStride = 4 * BiquadFilter::numCoefficients;
+}
+
+void VinylUnit::applyRecordAge (float* x, int n, const VinylUnit* leader)
+{
+    const float* c = nullptr;
+    int moving = 0;
+
+    if (recordAgeMoves())
     {
         bool same = leader != nullptr && leader->trackLength >= 0 && leader->trackBlock == n;
+        BiquadFilter* const filters[numAgeFilters] = { &ageLowPass, &ageHighPass, &agePeakLow, &agePeakHigh };
         for (int k = 0; k < numAgeFilters && same; ++k)
             same = filters[k]->hasSameSettingAs (leader->trackStart[(size_t) k]);
 
@@ -120,104 +224,73 @@ void VinylUnit::applyRecordAge (float* x, int n, const VinylUnit* leader)
         {
             // The leader's filters moved from this very setting: its coefficients are ours, and
             // so is where its ramps ended.
-            const float* c = leader->track.data();
-            BiquadFilter::Stage lpStage (ageLowPass), hpStage (ageHighPass), plStage (agePeakLow), phStage (agePeakHigh);
-            for (; i < leader->trackLength; ++i, c += stride)
-            {
-                lpStage.loadCoefficients (c);
-                hpStage.loadCoefficients (c + BiquadFilter::numCoefficients);
-                plStage.loadCoefficients (c + 2 * BiquadFilter::numCoefficients);
-                phStage.loadCoefficients (c + 3 * BiquadFilter::numCoefficients);
-                x[i] = phStage.processSample (plStage.processSample (hpStage.processSample (lpStage.processSample (x[i]))));
-            }
-            lpStage.store (ageLowPass);
-            hpStage.store (ageHighPass);
-            plStage.store (agePeakLow);
-            phStage.store (agePeakHigh);
-
+            c = leader->track.data();
+            moving = leader->trackLength;
             for (int k = 0; k < numAgeFilters; ++k)
                 filters[k]->takeSettingFrom (leader->trackEnd[(size_t) k]);
         }
         else
         {
-            for (int k = 0; k < numAgeFilters; ++k)
-                trackStart[(size_t) k] = *filters[k];
-            trackBlock = n;
-            float* c = track.data();
-
-            // While any ramp moves. The high-pass and the low peak share a frequency, the
-            // low-pass and the high peak another, and the peaks their gain: each tan and pow
-            // once. With the fast maths, the coefficients of the whole moving stretch first.
-            if (! ageLowPass.usesExactMaths())
-            {
-                int moving = 0;
-                for (const BiquadFilter* f : filters)
-                    moving = std::max ({ moving, f->frequencyRamp.getCountdown(), f->gainRamp.getCountdown() });
-                moving = std::min (moving, n);
-
-                BiquadFilter::Ahead lp, hp, pl, ph;
-                for (int start = 0; start < moving; start += BiquadFilter::maxAhead)
-                {
-                    const int len = std::min (BiquadFilter::maxAhead, moving - start);
-                    float* const chunk = c + start * stride;
-                    ageLowPass.rampAhead (lp, len);
-                    ageHighPass.rampAhead (hp, len);
-                    agePeakLow.rampAhead (pl, len);
-                    agePeakHigh.rampAhead (ph, len);
-                    ageLowPass.termsAhead (lp, nullptr, nullptr);
-                    ageHighPass.termsAhead (hp, nullptr, nullptr);
-                    agePeakLow.termsAhead (pl, &hp, nullptr);
-                    agePeakHigh.termsAhead (ph, &lp, &pl);
-                    ageLowPass.coefficientsAhead (lp, chunk, stride, len);
-                    ageHighPass.coefficientsAhead (hp, chunk + BiquadFilter::numCoefficients, stride, len);
-                    agePeakLow.coefficientsAhead (pl, chunk + 2 * BiquadFilter::numCoefficients, stride, len);
-                    agePeakHigh.coefficientsAhead (ph, chunk + 3 * BiquadFilter::numCoefficients, stride, len);
-                }
-
-                BiquadFilter::Stage lpStage (ageLowPass), hpStage (ageHighPass), plStage (agePeakLow), phStage (agePeakHigh);
-                for (; i < moving; ++i, c += stride)
-                {
-                    lpStage.loadCoefficients (c);
-                    hpStage.loadCoefficients (c + BiquadFilter::numCoefficients);
-                    plStage.loadCoefficients (c + 2 * BiquadFilter::numCoefficients);
-                    phStage.loadCoefficients (c + 3 * BiquadFilter::numCoefficients);
-                    x[i] = phStage.processSample (plStage.processSample (hpStage.processSample (lpStage.processSample (x[i]))));
-                }
-                lpStage.store (ageLowPass);
-                hpStage.store (ageHighPass);
-                plStage.store (agePeakLow);
-                phStage.store (agePeakHigh);
-            }
-
-            for (; i < n; ++i, c += stride)
-            {
-                if (! (ageLowPass.isRamping() || ageHighPass.isRamping() || agePeakLow.isRamping() || agePeakHigh.isRamping()))
-                    break;
-
-                ageLowPass.step();
-                ageHighPass.step();
-                agePeakLow.step (&ageHighPass, nullptr);
-                agePeakHigh.step (&ageLowPass, &agePeakLow);
-                for (int k = 0; k < numAgeFilters; ++k)
-                    filters[k]->saveCoefficients (c + k * BiquadFilter::numCoefficients);
-                x[i] = agePeakHigh.processSample (agePeakLow.processSample (ageHighPass.processSample (ageLowPass.processSample (x[i]))));
-            }
-
-            trackLength = i;
-            for (int k = 0; k < numAgeFilters; ++k)
-                trackEnd[(size_t) k] = *filters[k];
+            moving = trackRecordAge (n);
+            c = track.data();
         }
     }
 
-    // The same cascade, one sample through all four at a time: the filters' recursions overlap.
-    BiquadFilter::Stage lp (ageLowPass), hp (ageHighPass), pl (agePeakLow), ph (agePeakHigh);
+    // One sample through all four at a time, so that the filters' recursions overlap.
+    AgeCascade a (ageLowPass, ageHighPass, agePeakLow, agePeakHigh);
+    int i = 0;
+    for (; i < moving; ++i, c += trackStride)
+    {
+        a.load (c);
+        x[i] = a.processSample (x[i]);
+    }
     for (; i < n; ++i)
-        x[i] = ph.processSample (pl.processSample (hp.processSample (lp.processSample (x[i]))));
+        x[i] = a.processSample (x[i]);
 
-    lp.store (ageLowPass);
-    hp.store (ageHighPass);
-    pl.store (agePeakLow);
-    ph.store (agePeakHigh);
+    a.store (ageLowPass, ageHighPass, agePeakLow, agePeakHigh);
+}
+
+void VinylUnit::applyRecordAgePair (VinylUnit& left, VinylUnit& right, float* xl, float* xr, int n)
+{
+    if (! right.hasSameRecordAgeAs (left))
+    {
+        left.applyRecordAge (xl, n, nullptr);
+        right.applyRecordAge (xr, n, &left);
+        return;
+    }
+
+    // The same setting: the left unit's coefficients serve both, and the right's ramps end where
+    // the left's do.
+    const float* c = nullptr;
+    int moving = 0;
+    if (left.recordAgeMoves())
+    {
+        moving = left.trackRecordAge (n);
+        c = left.track.data();
+        right.ageLowPass.takeSettingFrom (left.ageLowPass);
+        right.ageHighPass.takeSettingFrom (left.ageHighPass);
+        right.agePeakLow.takeSettingFrom (left.agePeakLow);
+        right.agePeakHigh.takeSettingFrom (left.agePeakHigh);
+    }
+
+    AgeCascade a (left.ageLowPass, left.ageHighPass, left.agePeakLow, left.agePeakHigh);
+    AgeCascade b (right.ageLowPass, right.ageHighPass, right.agePeakLow, right.agePeakHigh);
+    int i = 0;
+    for (; i < moving; ++i, c += trackStride)
+    {
+        a.load (c);
+        b.load (c);
+        xl[i] = a.processSample (xl[i]);
+        xr[i] = b.processSample (xr[i]);
+    }
+    for (; i < n; ++i)
+    {
+        xl[i] = a.processSample (xl[i]);
+        xr[i] = b.processSample (xr[i]);
+    }
+
+    a.store (left.ageLowPass, left.ageHighPass, left.agePeakLow, left.agePeakHigh);
+    b.store (right.ageLowPass, right.ageHighPass, right.agePeakLow, right.agePeakHigh);
 }
 
 void VinylUnit::process (const float* in, float* out, int n, const VinylUnit* leader)
@@ -240,8 +313,7 @@ void VinylUnit::processPair (VinylUnit& left, VinylUnit& right, float* xl, float
         left.trackLength = -1;
         right.trackLength = -1;
         addSurfacePair (left, right, l, r, len);
-        left.applyRecordAge (l, len, nullptr);
-        right.applyRecordAge (r, len, &left);
+        applyRecordAgePair (left, right, l, r, len);
         FlutterGain::processPair (left.flutterGain, right.flutterGain, l, r, len);
         FlutterDelay::processPair (left.flutterDelay, right.flutterDelay, l, r, len);
     });

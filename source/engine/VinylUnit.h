@@ -71,6 +71,14 @@ private:
         SSE2 is there and both follow the envelope alike. */
     static void addSurfacePair (VinylUnit& left, VinylUnit& right, float* xl, float* xr, int n);
     void applyRecordAge (float* x, int n, const VinylUnit* leader);
+    /** The record-age filters of a left and a right unit with the same setting, both channels in
+        one loop so that their recursions overlap; the same as each on its own. */
+    static void applyRecordAgePair (VinylUnit& left, VinylUnit& right, float* xl, float* xr, int n);
+    /** Steps the record-age ramps over the samples on which one moves (at most n), keeping each
+        sample's coefficients in track; returns how many. */
+    int trackRecordAge (int n);
+    bool recordAgeMoves() const noexcept;
+    bool hasSameRecordAgeAs (const VinylUnit& other) const noexcept;
 
     int sampleRate;
     CrackleGenerator crackle1, crackle2, crackle3;
