@@ -165,7 +165,8 @@ void EffectEngine::applyWidth (float* outL, float* outR, int n) const
 
 void EffectEngine::mixDry (float* out, const float* dry, int n, float* outR, const float* dryR)
 {
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+    for (; i < n && (gain.isRamping() || mix.isRamping()); ++i)
     {
         const float g = gain.next();
         const float m = mix.next();
@@ -173,4 +174,12 @@ void EffectEngine::mixDry (float* out, const float* dry, int n, float* outR, con
         if (outR != nullptr)
             outR[i] = (g * outR[i] - dryR[i]) * m + dryR[i];
     }
+
+    // Both standing still: one gain and mix for the rest, loops the compiler can widen.
+    const float g = gain.getTarget(), m = mix.getTarget();
+    for (int j = i; j < n; ++j)
+        out[j] = (g * out[j] - dry[j]) * m + dry[j];
+    if (outR != nullptr)
+        for (int j = i; j < n; ++j)
+            outR[j] = (g * outR[j] - dryR[j]) * m + dryR[j];
 }

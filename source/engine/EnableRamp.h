@@ -24,6 +24,9 @@ public:
     bool isEnabled() const noexcept { return enabled; }
 
     float next()                { return ramp.next(); }
+    bool isRamping() const noexcept { return ramp.isRamping(); }
+    /** What next() gives while the ramp is idle. */
+    float idleValue() const noexcept { return ramp.getTarget(); }
     void settle()               { ramp.settle(); }
 
     const LinearSmoother<float>& getRamp() const noexcept { return ramp; }

@@ -45,12 +45,7 @@ protected:
             std::copy (in, in + n, out);
 
         effect (out, n);
-
-        for (int i = 0; i < n; ++i)
-        {
-            const float r = enable.next();
-            out[i] = (out[i] - d[i]) * r + d[i];
-        }
+        crossfade (out, d, n);
     }
 
     template <typename Effect>
@@ -76,12 +71,15 @@ protected:
 
         effect (outL, outR, n);
 
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+        for (; i < n && enable.isRamping(); ++i)
         {
             const float r = enable.next();
             outL[i] = (outL[i] - dl[i]) * r + dl[i];
             outR[i] = (outR[i] - dr[i]) * r + dr[i];
         }
+        crossfadeIdle (outL + i, dl + i, n - i);
+        crossfadeIdle (outR + i, dr + i, n - i);
     }
 
     /** runMono for a left and a right unit at once, in place: effect (xl, xr, n) runs both
@@ -110,19 +108,32 @@ protected:
         caller has checked that the unit is not off and that n is within the capacity. */
     void keepDry (const float* x, int n)        { std::copy (x, x + n, dry[0].data()); }
 
-    void fadeFromDry (float* out, int n)
-    {
-        const float* d = dry[0].data();
-        for (int i = 0; i < n; ++i)
-        {
-            const float r = enable.next();
-            out[i] = (out[i] - d[i]) * r + d[i];
-        }
-    }
+    void fadeFromDry (float* out, int n) { crossfade (out, dry[0].data(), n); }
 
     EnableRamp enable;
 
 private:
+    /** out = (out - dry) r + dry, r the enable ramp's next value for each sample. */
+    void crossfade (float* out, const float* d, int n)
+    {
+        int i = 0;
+        for (; i < n && enable.isRamping(); ++i)
+        {
+            const float r = enable.next();
+            out[i] = (out[i] - d[i]) * r + d[i];
+        }
+        crossfadeIdle (out + i, d + i, n - i);
+    }
+
+    /** The same while the ramp stands still: one r for every sample, a loop the compiler can
+        run several samples at a time. */
+    void crossfadeIdle (float* out, const float* d, int n) const noexcept
+    {
+        const float r = enable.idleValue();
+        for (int i = 0; i < n; ++i)
+            out[i] = (out[i] - d[i]) * r + d[i];
+    }
+
     int capacity;
     std::vector<float> dry[2];
 };

@@ -1,7 +1,9 @@
+#include "FixedSeeds.h"
 #include "engine/EffectEngine.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -133,4 +135,52 @@ TEST (EngineFrame, SeparateOutputIsFilled)
     e.processMono (in.data(), out.data(), 64);
     EXPECT_FLOAT_EQ (out[0], 0.5f);
     EXPECT_FLOAT_EQ (out[63], 0.5f);
+}
+
+TEST (EngineFrame, HowTheBlocksAreCutChangesNothing)
+{
+    // Every module on, the settings moving from the first sample: one block, then the same audio
+    // in blocks of 1, 7, 64 and 441 samples (a ramp ending at a block's edge or inside one). Any
+    // extra or missing ramp step at a block's edge shows as a different sample. The compressor's
+    // settings stay put: its detector takes them as they stand at the start of each block.
+    auto render = [] (int block)
+    {
+        FixedSeeds seeds (5);
+        EffectEngine e (48000, 2048, 2);
+        for (int id = 0; id < EffectEngine::numModules; ++id)
+            e.setModuleEnabled (id, true);
+        e.setMix (0.7f);
+        e.setGain (1.3f);
+        e.setStereoWidth (0.2f);
+        for (auto* u : { &e.distortionL, &e.distortionR }) { u->setDrive (0.4f); u->setColor (0.6f); }
+        for (auto* u : { &e.reverbL, &e.reverbR }) { u->setAmount (0.5f); u->setSize (0.3f); u->setColor (0.8f); }
+        for (auto* u : { &e.tiltL, &e.tiltR }) { u->setTilt (4.0f); u->setCutoff (900.0f); }
+        for (auto* u : { &e.vinylL, &e.vinylR }) u->setRecordAge (0.5f);
+        for (auto* u : { &e.samplerL, &e.samplerR }) u->setRate (0.5);
+
+        constexpr int total = 2048;
+        std::vector<float> l (total), r (total);
+        for (int i = 0; i < total; ++i)
+        {
+            l[i] = 0.3f * std::sin (0.01f * (float) i);
+            r[i] = 0.2f * std::cos (0.013f * (float) i);
+        }
+        for (int done = 0; done < total; done += block)
+        {
+            const int n = std::min (block, total - done);
+            e.processStereo (l.data() + done, r.data() + done, l.data() + done, r.data() + done, n);
+        }
+        l.insert (l.end(), r.begin(), r.end());
+        return l;
+    };
+
+    const auto whole = render (2048);
+    for (int block : { 1, 7, 64, 441 })
+    {
+        const auto cut = render (block);
+        size_t first = 0;
+        while (first < whole.size() && std::memcmp (&whole[first], &cut[first], sizeof (float)) == 0)
+            ++first;
+        EXPECT_EQ (first, whole.size()) << "blocks of " << block << ": first difference at sample " << first % 2048;
+    }
 }
