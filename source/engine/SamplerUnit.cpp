@@ -81,6 +81,29 @@ struct SamplerUnit::Voice
         return postZ;
     }
 
+    /** step() on a sample on which the cutoff moves: both filters take the pole c of that
+        sample (their setting is the same) instead of their standing coefficients. */
+    GRAINFOLD_ALWAYS_INLINE float stepMoving (float x, float c) noexcept
+    {
+        const float b = 1.0f - c;
+        preZ = b * x + c * preZ;
+
+        const float p = rate + phase;
+        if (p >= 1.0f)
+        {
+            phase = p - 1.0f;
+            held = quantise (preZ, levels, levelStep);
+        }
+        else
+        {
+            phase = p;
+        }
+
+        smoothZ = smoothB * held + smoothC * smoothZ;
+        postZ = b * smoothZ + c * postZ;
+        return postZ;
+    }
+
     SamplerUnit& owner;
     const float preB, preC;
     float preZ;
@@ -96,84 +119,127 @@ struct SamplerUnit::Voice
 void SamplerUnit::process (const float* in, float* out, int n, const SamplerUnit* leader)
 {
     poleCount = -1;
+    runMono (in, out, n, [this, leader] (float* x, int count) { runEffect (x, count, leader); });
+}
 
-    runMono (in, out, n, [this, leader] (float* x, int count)
+const float* SamplerUnit::sharedPoles (int count, const SamplerUnit* leader, int& moving)
+{
+    // The rate sets both filters' cutoff, so they usually share one setting, and the other
+    // channel's too: their poles are worked out once.
+    if (leader != nullptr && leader->poleCount >= 0 && leader->poleBlock == count
+        && preFilter.hasSameSettingAs (leader->poleStart) && postFilter.hasSameSettingAs (leader->poleStart))
     {
-        if (filtersIdle())
-        {
-            Voice v (*this);
-            for (int i = 0; i < count; ++i)
-                x[i] = v.step (x[i]);
-            v.store();
-            return;
-        }
+        moving = leader->poleCount;
+        preFilter.takeSettingFrom (leader->poleEnd);
+        postFilter.takeSettingFrom (leader->poleEnd);
+        return leader->poles.data();
+    }
 
-        // The rate sets both filters' cutoff, so they usually share one setting, and the other
-        // channel's too: their poles are worked out once.
-        const float* p = nullptr;
-        int moving = 0;
-        if (leader != nullptr && leader->poleCount >= 0 && leader->poleBlock == count
-            && preFilter.hasSameSettingAs (leader->poleStart) && postFilter.hasSameSettingAs (leader->poleStart))
-        {
-            p = leader->poles.data();
-            moving = leader->poleCount;
-            preFilter.takeSettingFrom (leader->poleEnd);
-            postFilter.takeSettingFrom (leader->poleEnd);
-        }
-        else if (preFilter.hasSameSettingAs (postFilter))
-        {
-            poleStart = preFilter;
-            poleBlock = count;
-            moving = preFilter.polesAhead (poles.data(), count);
-            postFilter.takeSettingFrom (preFilter);
-            poleEnd = preFilter;
-            poleCount = moving;
-            p = poles.data();
-        }
+    if (preFilter.hasSameSettingAs (postFilter))
+    {
+        poleStart = preFilter;
+        poleBlock = count;
+        moving = preFilter.polesAhead (poles.data(), count);
+        postFilter.takeSettingFrom (preFilter);
+        poleEnd = preFilter;
+        poleCount = moving;
+        return poles.data();
+    }
 
-        if (p != nullptr)
-            preFilter.processWithPoles (x, x, count, p, moving);
-        else
-            preFilter.process (x, x, count);
+    return nullptr;
+}
 
-        float* h = held.data();
+void SamplerUnit::runEffect (float* x, int count, const SamplerUnit* leader)
+{
+    if (filtersIdle())
+    {
+        Voice v (*this);
         for (int i = 0; i < count; ++i)
-        {
-            const float ph = holdRate + holdPhase;
-            if (ph >= 1.0f)
-            {
-                holdPhase = ph - 1.0f;
-                heldValue = quantise (x[i], levels, levelStep);
-            }
-            else
-            {
-                holdPhase = ph;
-            }
-            h[i] = heldValue;
-        }
+            x[i] = v.step (x[i]);
+        v.store();
+        return;
+    }
 
-        smoother.process (h, x, count);
-        if (p != nullptr)
-            postFilter.processWithPoles (x, x, count, p, moving);
+    int moving = 0;
+    if (const float* p = sharedPoles (count, leader, moving))
+    {
+        // The whole chain per sample, the moving samples with their pole, the rest with the
+        // filters' standing coefficients (where the poles ended).
+        Voice v (*this);
+        int i = 0;
+        for (; i < moving; ++i)
+            x[i] = v.stepMoving (x[i], p[i]);
+        for (; i < count; ++i)
+            x[i] = v.step (x[i]);
+        v.store();
+        return;
+    }
+
+    preFilter.process (x, x, count);
+
+    float* h = held.data();
+    for (int i = 0; i < count; ++i)
+    {
+        const float ph = holdRate + holdPhase;
+        if (ph >= 1.0f)
+        {
+            holdPhase = ph - 1.0f;
+            heldValue = quantise (x[i], levels, levelStep);
+        }
         else
-            postFilter.process (x, x, count);
-    });
+        {
+            holdPhase = ph;
+        }
+        h[i] = heldValue;
+    }
+
+    smoother.process (h, x, count);
+    postFilter.process (x, x, count);
 }
 
 void SamplerUnit::processPair (SamplerUnit& left, SamplerUnit& right, float* xl, float* xr, int n)
 {
-    const bool paired = left.filtersIdle() && right.filtersIdle()
-        && runPaired (left, right, xl, xr, n, [&left, &right] (float* l, float* r, int len)
-           {
-               Voice a (left), b (right);
-               for (int i = 0; i < len; ++i)
-               {
-                   l[i] = a.step (l[i]);
-                   r[i] = b.step (r[i]);
-               }
-               a.store();
-               b.store();
-           });
+    left.poleCount = -1;
+    right.poleCount = -1;
+
+    const bool paired = runPaired (left, right, xl, xr, n, [&left, &right] (float* l, float* r, int len)
+    {
+        // Both channels side by side, so that their filter recursions overlap: while the filters
+        // stand still, or while they move through the same poles.
+        int moving = 0;
+        const float* p = nullptr;
+        const bool idle = left.filtersIdle() && right.filtersIdle();
+        if (! idle && left.preFilter.hasSameSettingAs (right.preFilter) && left.postFilter.hasSameSettingAs (right.postFilter))
+            p = left.sharedPoles (len, nullptr, moving);
+
+        if (idle || p != nullptr)
+        {
+            if (p != nullptr)
+            {
+                right.preFilter.takeSettingFrom (left.preFilter);
+                right.postFilter.takeSettingFrom (left.postFilter);
+            }
+
+            Voice a (left), b (right);
+            int i = 0;
+            for (; i < moving; ++i)
+            {
+                l[i] = a.stepMoving (l[i], p[i]);
+                r[i] = b.stepMoving (r[i], p[i]);
+            }
+            for (; i < len; ++i)
+            {
+                l[i] = a.step (l[i]);
+                r[i] = b.step (r[i]);
+            }
+            a.store();
+            b.store();
+            return;
+        }
+
+        left.runEffect (l, len, nullptr);
+        right.runEffect (r, len, &left);
+    });
 
     if (! paired)
     {

@@ -51,6 +51,12 @@ public:
 
 private:
     struct Voice;
+    /** The effect over a block in place, inside the unit's frame. */
+    void runEffect (float* x, int count, const SamplerUnit* leader);
+    /** While the cutoff moves: the poles both filters take over this block (the leader's where
+        its filters moved from the same setting), with moving set to how many; null when the two
+        filters differ. Leaves both filters where their ramps end. */
+    const float* sharedPoles (int count, const SamplerUnit* leader, int& moving);
     bool filtersIdle() const noexcept { return ! preFilter.cutoffRamp.isRamping() && ! postFilter.cutoffRamp.isRamping(); }
 
     float levels = 32768.0f;

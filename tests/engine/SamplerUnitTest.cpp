@@ -1,6 +1,7 @@
 #include "DspTestHelpers.h"
 
 #include "engine/FixedOnePole.h"
+#include "engine/OnePoleFilter.h"
 #include "engine/SamplerUnit.h"
 #include "engine/UniformRandom.h"
 
@@ -115,5 +116,50 @@ TEST (SamplerUnit, FiltersPassUntilTheFirstRateThenRampOver441Samples)
         v.process (block.data(), block.data(), 1);
         EXPECT_EQ (v.getPreFilter().cutoffRamp.getCurrent(), 0.15f) << rate;
         EXPECT_EQ (v.getPostFilter().cutoffRamp.getCurrent(), 0.15f) << rate;
+    }
+}
+
+TEST (SamplerUnit, WhileTheRateMovesTheChainIsItsPartsInTurn)
+{
+    ScopedFlushDenormals ftz;
+
+    // The unit runs its chain sample by sample while the filters' cutoff moves; it must give what
+    // its parts give one after the other: low-pass, hold and quantise, smoother, low-pass.
+    for (int block : { 512, 37 })
+    {
+        auto u = makeRunningSampler (48000);
+        u.setLevels (256.0);
+        u.setRate (0.3);
+
+        OnePoleFilter pre, post;
+        pre.cutoffRamp.setTarget (0.15f);
+        post.cutoffRamp.setTarget (0.15f);
+        FixedOnePole smoother (0.5);
+        float phase = 0.0f, held = 0.0f;
+
+        UniformRandom random (9);
+        std::vector<float> x (1024);
+        random.fill (x.data(), (int) x.size());
+
+        std::vector<float> want (x);
+        pre.process (want.data(), want.data(), (int) want.size());
+        for (float& v : want)
+        {
+            const float p = u.getHoldRate() + phase;
+            phase = p >= 1.0f ? p - 1.0f : p;
+            if (p >= 1.0f)
+                held = SamplerUnit::quantise (v, 256.0f, 1.0f / 256.0f);
+            v = smoother.processSample (held);
+        }
+        post.process (want.data(), want.data(), (int) want.size());
+        for (size_t i = 0; i < x.size(); ++i) // the unit's frame, fully on
+            want[i] = (want[i] - x[i]) * 1.0f + x[i];
+
+        std::vector<float> got (x);
+        for (int done = 0; done < (int) got.size(); done += block)
+            u.process (got.data() + done, got.data() + done, std::min (block, (int) got.size() - done));
+
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ (got[i], want[i]) << "block " << block << ", sample " << i;
     }
 }
