@@ -138,8 +138,8 @@ void EffectEngine::runModule (int moduleId, float* outL, float* outR, int n)
             {
                 vinylL.process (outL, outL, n);
             }
-            wowL.process (outL, outL, n);
-            if (stereo) wowR.process (outR, outR, n);
+            if (stereo) WowUnit::processPair (wowL, wowR, outL, outR, n);
+            else        wowL.process (outL, outL, n);
             break;
 
         case samplerId:

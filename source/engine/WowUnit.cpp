@@ -66,6 +66,58 @@ void WowUnit::process (const float* in, float* out, int n)
     });
 }
 
+void WowUnit::processPair (WowUnit& left, WowUnit& right, float* xl, float* xr, int n)
+{
+    const bool still = ! left.depthRamp.isRamping() && left.depthRamp.getTarget() == 0.0;
+    const bool alike = left.length == right.length && left.writeIndex == right.writeIndex && left.phase == right.phase
+                    && left.increment == right.increment && left.depthRamp.hasSameState (right.depthRamp);
+
+    const bool paired = ! still && alike && runPaired (left, right, xl, xr, n, [&left, &right] (float* l, float* r, int count)
+    {
+        const int length = left.length;
+        const double maxDelay = length - 1;
+        float* const lineL = left.line.data();
+        float* const lineR = right.line.data();
+        float phase = left.phase;
+        const float increment = left.increment;
+        int w = left.writeIndex;
+
+        for (int k = 0; k < count; ++k)
+        {
+            lineL[w] = l[k];
+            lineR[w] = r[k];
+
+            phase += increment;
+            if (phase > 1.0f)
+                phase -= 2.0f;
+
+            const float wave = (1.0f - std::abs (phase)) * 2.0f * phase + 0.5f;
+            const double d = left.depthRamp.next();
+            const double delay = std::clamp (maxDelay * wave * d, 0.0, maxDelay);
+            double pos = w - delay;
+            if (pos < 0.0)
+                pos += length;
+
+            w = w + 1 < length ? w + 1 : 0;
+            const int i = std::min ((int) pos, length - 1);
+            const int j = i + 1 < length ? i + 1 : 0;
+            const double f = pos - i;
+            l[k] = (float) ((lineL[j] - lineL[i]) * f + lineL[i]);
+            r[k] = (float) ((lineR[j] - lineR[i]) * f + lineR[i]);
+        }
+
+        left.phase = right.phase = phase;
+        left.writeIndex = right.writeIndex = w;
+        right.depthRamp = left.depthRamp;
+    });
+
+    if (! paired)
+    {
+        left.process (xl, xl, n);
+        right.process (xr, xr, n);
+    }
+}
+
 void WowUnit::runStill (float* x, int count)
 {
     // Depth zero: the delay is zero and the read lands on the sample just written with a fraction

@@ -17,6 +17,10 @@ public:
     void setDepth (float depth);
 
     void process (const float* in, float* out, int n);
+    /** A left and a right unit over a block each, in place. While their waves, depths and write
+        positions are the same (they are set alike), the read position is worked out once for
+        both; the same as processing each on its own. */
+    static void processPair (WowUnit& left, WowUnit& right, float* xl, float* xr, int n);
 
     int getLength() const noexcept      { return length; }
     const LinearSmoother<double>& getDepthRamp() const noexcept { return depthRamp; }

@@ -2,12 +2,14 @@
 // gives on its own: while their settings stand still (the paired path), while they move, with
 // blocks of many lengths and with one of the two switched off now and then.
 #include "engine/DistortionUnit.h"
+#include "engine/EffectEngine.h"
 #include "engine/LcgRandom.h"
 #include "engine/ReverbUnit.h"
 #include "engine/SamplerUnit.h"
 #include "engine/TiltEqUnit.h"
 #include "engine/UniformRandom.h"
 #include "engine/VinylUnit.h"
+#include "engine/WowUnit.h"
 
 #include "DspTestHelpers.h"
 
@@ -25,6 +27,12 @@ namespace
 constexpr int capacity = 600;
 
 using Values = std::array<float, 3>;
+
+/** A wow unit built as the engine builds it. */
+struct EngineWow : WowUnit
+{
+    EngineWow (int rate, int capacity) : WowUnit (rate, capacity, EffectEngine::wowLfoRateHz, EffectEngine::wowDepthSemitones) {}
+};
 
 template <typename Unit, typename Set>
 void checkSideBySide (int rate, Set&& set)
@@ -115,6 +123,11 @@ TEST (SideBySide, PairedUnitsMatchUnitsOnTheirOwn)
             u.setAmount (1.7f * v[0]);
             u.setSize (v[1]);
             u.setColor (v[2]);
+        });
+
+        checkSideBySide<EngineWow> (rate, [] (WowUnit& u, const Values& v)
+        {
+            u.setDepth (v[0] < 0.25f ? 0.0f : v[0]); // depth zero now and then: the still path
         });
 
         checkSideBySide<SamplerUnit> (rate, [] (SamplerUnit& u, const Values& v)
