@@ -97,8 +97,13 @@ void CompressorUnit::envelopeStep (float e)
 {
     const float s = e * e;
     makeup = -6.0f * s;
-    finalFollower.attackCoefficient = coefficient (99.0 * s + 1.0, sampleRate, exactMaths);
     gainOffset = makeup + 0.5f * kneeCurve (-threshold);
+}
+
+void CompressorUnit::updateAttack (float e)
+{
+    const float s = e * e;
+    finalFollower.attackCoefficient = coefficient (99.0 * s + 1.0, sampleRate, exactMaths);
 }
 
 void CompressorUnit::detect (const float* input, float* reductionDb, int n)
@@ -238,12 +243,20 @@ void CompressorUnit::applyGain (float* outL, float* outR, int n)
     }
    #endif
 
+    // The final follower's attack runs in the next block's detection, so only the envelope's
+    // last step in this block counts for it.
+    bool envelopeMoved = false;
+    float lastEnvelope = 0.0f;
     for (; i < n; ++i)
     {
         if (amountRamp.isRamping())
             amountStep (amountRamp.next());
         if (envelopeRamp.isRamping())
-            envelopeStep (envelopeRamp.next());
+        {
+            lastEnvelope = envelopeRamp.next();
+            envelopeStep (lastEnvelope);
+            envelopeMoved = true;
+        }
 
         const float d = gainOffset - red[i];
         const float g = d > silenceDb ? (exactMaths ? std::exp (d * nepersPerDb) : fastmath::exp (d * nepersPerDb)) : 0.0f;
@@ -252,6 +265,9 @@ void CompressorUnit::applyGain (float* outL, float* outR, int n)
         if (outR != nullptr)
             outR[i] = (g * outR[i] - outR[i]) * parallelMix + outR[i];
     }
+
+    if (envelopeMoved)
+        updateAttack (lastEnvelope);
 }
 
 void CompressorUnit::processStereo (const float* inL, const float* inR, float* outL, float* outR, int n)

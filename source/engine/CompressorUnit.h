@@ -73,6 +73,8 @@ public:
 private:
     void amountStep (float a);
     void envelopeStep (float e);
+    /** The final follower's attack for envelope e. */
+    void updateAttack (float e);
     void applyGain (float* outL, float* outR, int n);
 
     int sampleRate;
