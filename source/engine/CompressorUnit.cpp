@@ -57,7 +57,9 @@ CompressorUnit::CompressorUnit (int rate, int maxBlockSize)
       highShelf (BiquadFilter::highShelf, (float) (highShelfHz / rate), shelfQ, highShelfDb),
       powerCoefficient ((float) std::exp (-1.0 / (powerSeconds * rate))),
       sideChain ((size_t) getCapacity(), 0.0f),
-      reduction ((size_t) getCapacity(), 0.0f)
+      reduction ((size_t) getCapacity(), 0.0f),
+      gainOffsets ((size_t) getCapacity(), 0.0f),
+      mixAmounts ((size_t) getCapacity(), 0.0f)
 {
     for (size_t k = 0; k < followers.size(); ++k)
     {
@@ -201,20 +203,44 @@ void CompressorUnit::detect (const float* input, float* reductionDb, int n)
 void CompressorUnit::applyGain (float* outL, float* outR, int n)
 {
     const float* red = reduction.data();
-    int i = 0;
+    float* const offsets = gainOffsets.data();
+    float* const mixes = mixAmounts.data();
 
-   #if GRAINFOLD_COMPRESSOR_SSE2
-    // While amount and envelope stand still, the gain of each sample depends on its reduction
-    // alone: four at a time, the close exponential in double lanes.
-    if (! exactMaths && ! amountRamp.isRamping() && ! envelopeRamp.isRamping())
+    // The ramps first, keeping each sample's gain offset and mix; the final follower's attack
+    // runs in the next block's detection, so only the envelope's last step counts for it.
+    int moving = 0;
+    bool envelopeMoved = false;
+    float lastEnvelope = 0.0f;
+    for (; moving < n && (amountRamp.isRamping() || envelopeRamp.isRamping()); ++moving)
     {
-        const __m128 offset = _mm_set1_ps (gainOffset), silence = _mm_set1_ps (silenceDb);
-        const __m128 toNepers = _mm_set1_ps (nepersPerDb), mix = _mm_set1_ps (parallelMix);
+        if (amountRamp.isRamping())
+            amountStep (amountRamp.next());
+        if (envelopeRamp.isRamping())
+        {
+            lastEnvelope = envelopeRamp.next();
+            envelopeStep (lastEnvelope);
+            envelopeMoved = true;
+        }
+        offsets[moving] = gainOffset;
+        mixes[moving] = parallelMix;
+    }
+    std::fill (offsets + moving, offsets + n, gainOffset);
+    std::fill (mixes + moving, mixes + n, parallelMix);
+    if (envelopeMoved)
+        updateAttack (lastEnvelope);
+
+    int i = 0;
+   #if GRAINFOLD_COMPRESSOR_SSE2
+    // The gain of each sample depends on its reduction and settings alone: four at a time, the
+    // close exponential in double lanes.
+    if (! exactMaths)
+    {
+        const __m128 silence = _mm_set1_ps (silenceDb), toNepers = _mm_set1_ps (nepersPerDb);
         const __m128 lowest = _mm_set1_ps (-104.0f), highest = _mm_set1_ps (88.73f);
 
         for (; i + 4 <= n; i += 4)
         {
-            const __m128 d = _mm_sub_ps (offset, _mm_loadu_ps (red + i));
+            const __m128 d = _mm_sub_ps (_mm_loadu_ps (offsets + i), _mm_loadu_ps (red + i));
             const __m128 y = _mm_mul_ps (d, toNepers);
             const __m128 plain = _mm_and_ps (_mm_cmpgt_ps (d, silence),
                                              _mm_and_ps (_mm_cmpge_ps (y, lowest), _mm_cmple_ps (y, highest)));
@@ -232,6 +258,7 @@ void CompressorUnit::applyGain (float* outL, float* outR, int n)
                 g = _mm_load_ps (v);
             }
 
+            const __m128 mix = _mm_loadu_ps (mixes + i);
             const __m128 l = _mm_loadu_ps (outL + i);
             _mm_storeu_ps (outL + i, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_mul_ps (g, l), l), mix), l));
             if (outR != nullptr)
@@ -243,31 +270,15 @@ void CompressorUnit::applyGain (float* outL, float* outR, int n)
     }
    #endif
 
-    // The final follower's attack runs in the next block's detection, so only the envelope's
-    // last step in this block counts for it.
-    bool envelopeMoved = false;
-    float lastEnvelope = 0.0f;
     for (; i < n; ++i)
     {
-        if (amountRamp.isRamping())
-            amountStep (amountRamp.next());
-        if (envelopeRamp.isRamping())
-        {
-            lastEnvelope = envelopeRamp.next();
-            envelopeStep (lastEnvelope);
-            envelopeMoved = true;
-        }
-
-        const float d = gainOffset - red[i];
+        const float d = offsets[i] - red[i];
         const float g = d > silenceDb ? (exactMaths ? std::exp (d * nepersPerDb) : fastmath::exp (d * nepersPerDb)) : 0.0f;
 
-        outL[i] = (g * outL[i] - outL[i]) * parallelMix + outL[i];
+        outL[i] = (g * outL[i] - outL[i]) * mixes[i] + outL[i];
         if (outR != nullptr)
-            outR[i] = (g * outR[i] - outR[i]) * parallelMix + outR[i];
+            outR[i] = (g * outR[i] - outR[i]) * mixes[i] + outR[i];
     }
-
-    if (envelopeMoved)
-        updateAttack (lastEnvelope);
 }
 
 void CompressorUnit::processStereo (const float* inL, const float* inR, float* outL, float* outR, int n)

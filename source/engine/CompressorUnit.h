@@ -88,4 +88,5 @@ private:
     float parallelMix = 0.0f, makeup = 0.0f, gainOffset = 0.0f;
     LinearSmoother<float> amountRamp, envelopeRamp;
     std::vector<float> sideChain, reduction;
+    std::vector<float> gainOffsets, mixAmounts; // each sample's settings in applyGain
 };
