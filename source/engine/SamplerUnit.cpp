@@ -61,32 +61,19 @@ struct SamplerUnit::Voice
         owner.heldValue = held;
     }
 
-    GRAINFOLD_ALWAYS_INLINE float step (float x) noexcept
-    {
-        preZ = preB * x + preC * preZ;
-
-        const float p = rate + phase;
-        if (p >= 1.0f)
-        {
-            phase = p - 1.0f;
-            held = quantise (preZ, levels, levelStep);
-        }
-        else
-        {
-            phase = p;
-        }
-
-        smoothZ = smoothB * held + smoothC * smoothZ;
-        postZ = postB * smoothZ + postC * postZ;
-        return postZ;
-    }
+    GRAINFOLD_ALWAYS_INLINE float step (float x) noexcept { return chain (x, preB, preC, postB, postC); }
 
     /** step() on a sample on which the cutoff moves: both filters take the pole c of that
         sample (their setting is the same) instead of their standing coefficients. */
     GRAINFOLD_ALWAYS_INLINE float stepMoving (float x, float c) noexcept
     {
         const float b = 1.0f - c;
-        preZ = b * x + c * preZ;
+        return chain (x, b, c, b, c);
+    }
+
+    GRAINFOLD_ALWAYS_INLINE float chain (float x, float pb, float pc, float qb, float qc) noexcept
+    {
+        preZ = pb * x + pc * preZ;
 
         const float p = rate + phase;
         if (p >= 1.0f)
@@ -100,7 +87,7 @@ struct SamplerUnit::Voice
         }
 
         smoothZ = smoothB * held + smoothC * smoothZ;
-        postZ = b * smoothZ + c * postZ;
+        postZ = qb * smoothZ + qc * postZ;
         return postZ;
     }
 

@@ -1,6 +1,7 @@
 #include "WowUnit.h"
 
 #include "FastMath.h"
+#include "ForceInline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,26 @@ void WowUnit::setDepth (float depth)
     depthRamp.setTarget (std::clamp ((double) depth, 0.0, 1.0));
 }
 
+GRAINFOLD_ALWAYS_INLINE WowUnit::Read WowUnit::advance (float& wavePhase, int& w) noexcept
+{
+    wavePhase += increment;
+    if (wavePhase > 1.0f)
+        wavePhase -= 2.0f;
+
+    const double maxDelay = length - 1;
+    const float l = (1.0f - std::abs (wavePhase)) * 2.0f * wavePhase + 0.5f;
+    const double d = depthRamp.next();
+    const double delay = std::clamp (maxDelay * l * d, 0.0, maxDelay);
+
+    double pos = w - delay;
+    if (pos < 0.0)
+        pos += length;
+    w = w + 1 < length ? w + 1 : 0;
+
+    const int i = std::min ((int) pos, length - 1);
+    return { i, i + 1 < length ? i + 1 : 0, pos - i };
+}
+
 void WowUnit::process (const float* in, float* out, int n)
 {
     runMono (in, out, n, [this] (float* x, int count)
@@ -40,28 +61,11 @@ void WowUnit::process (const float* in, float* out, int n)
             return;
         }
 
-        const double maxDelay = length - 1;
-
         for (int k = 0; k < count; ++k)
         {
             line[(size_t) writeIndex] = x[k];
-
-            phase += increment;
-            if (phase > 1.0f)
-                phase -= 2.0f;
-
-            const float l = (1.0f - std::abs (phase)) * 2.0f * phase + 0.5f;
-            const double d = depthRamp.next();
-            const double delay = std::clamp (maxDelay * l * d, 0.0, maxDelay);
-
-            double pos = writeIndex - delay;
-            if (pos < 0.0)
-                pos += length;
-            writeIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
-
-            const int i = std::min ((int) pos, length - 1);
-            const int j = i + 1 < length ? i + 1 : 0;
-            x[k] = (float) ((line[(size_t) j] - line[(size_t) i]) * (pos - i) + line[(size_t) i]);
+            const Read r = advance (phase, writeIndex);
+            x[k] = r.from (line.data());
         }
     });
 }
@@ -74,36 +78,18 @@ void WowUnit::processPair (WowUnit& left, WowUnit& right, float* xl, float* xr, 
 
     const bool paired = ! still && alike && runPaired (left, right, xl, xr, n, [&left, &right] (float* l, float* r, int count)
     {
-        const int length = left.length;
-        const double maxDelay = length - 1;
         float* const lineL = left.line.data();
         float* const lineR = right.line.data();
         float phase = left.phase;
-        const float increment = left.increment;
         int w = left.writeIndex;
 
         for (int k = 0; k < count; ++k)
         {
             lineL[w] = l[k];
             lineR[w] = r[k];
-
-            phase += increment;
-            if (phase > 1.0f)
-                phase -= 2.0f;
-
-            const float wave = (1.0f - std::abs (phase)) * 2.0f * phase + 0.5f;
-            const double d = left.depthRamp.next();
-            const double delay = std::clamp (maxDelay * wave * d, 0.0, maxDelay);
-            double pos = w - delay;
-            if (pos < 0.0)
-                pos += length;
-
-            w = w + 1 < length ? w + 1 : 0;
-            const int i = std::min ((int) pos, length - 1);
-            const int j = i + 1 < length ? i + 1 : 0;
-            const double f = pos - i;
-            l[k] = (float) ((lineL[j] - lineL[i]) * f + lineL[i]);
-            r[k] = (float) ((lineR[j] - lineR[i]) * f + lineR[i]);
+            const Read at = left.advance (phase, w);
+            l[k] = at.from (lineL);
+            r[k] = at.from (lineR);
         }
 
         left.phase = right.phase = phase;

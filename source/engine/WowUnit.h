@@ -28,6 +28,17 @@ public:
     static int lineLength (int sampleRate, double lfoRateHz, double depthSemitones);
 
 private:
+    /** Where a sample is read: between slots i and j, a fraction f of the way. */
+    struct Read
+    {
+        int i, j;
+        double f;
+        float from (const float* line) const noexcept { return (float) ((line[j] - line[i]) * f + line[i]); }
+    };
+
+    /** One step of the wave and the depth: where the sample just written at w is read; w moves on. */
+    Read advance (float& wavePhase, int& w) noexcept;
+
     /** process() at depth zero. */
     void runStill (float* x, int count);
 
