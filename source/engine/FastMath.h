@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -132,6 +133,20 @@ namespace fastmath
     }
 
    #if GRAINFOLD_FASTMATH_SSE2
+    namespace detail
+    {
+        /** c[0] + x (c[1] + x (... + x c[N - 1])) on two doubles, innermost first: the very
+            operations, in the same order, of the nested scalar series. */
+        template <std::size_t N>
+        inline __m128d horner (__m128d x, const double (&c)[N]) noexcept
+        {
+            __m128d p = _mm_set1_pd (c[N - 1]);
+            for (std::size_t k = N - 1; k-- > 0;)
+                p = _mm_add_pd (_mm_set1_pd (c[k]), _mm_mul_pd (x, p));
+            return p;
+        }
+    }
+
     /** The close functions on two doubles at once, each holding a float: the scalar forms step for
         step, so every lane gives the same bits. The caller keeps each lane in the plain range:
         expCore within |y| < 700, log on normal positive floats, sin on |x| <= 8 pi. */
@@ -140,18 +155,12 @@ namespace fastmath
         /** detail::expCore. */
         inline __m128d expCore (__m128d y) noexcept
         {
-            const __m128d shift = _mm_set1_pd (detail::roundingShift), one = _mm_set1_pd (1.0);
+            const __m128d shift = _mm_set1_pd (detail::roundingShift);
             const __m128d shifted = _mm_add_pd (_mm_mul_pd (y, _mm_set1_pd (detail::log2e)), shift);
             const __m128d n = _mm_sub_pd (shifted, shift);
             const __m128d r = _mm_sub_pd (_mm_sub_pd (y, _mm_mul_pd (n, _mm_set1_pd (detail::ln2Hi))),
                                           _mm_mul_pd (n, _mm_set1_pd (detail::ln2Lo)));
-            __m128d p = _mm_set1_pd (1.0 / 720);
-            p = _mm_add_pd (_mm_set1_pd (1.0 / 120), _mm_mul_pd (r, p));
-            p = _mm_add_pd (_mm_set1_pd (1.0 / 24), _mm_mul_pd (r, p));
-            p = _mm_add_pd (_mm_set1_pd (1.0 / 6), _mm_mul_pd (r, p));
-            p = _mm_add_pd (_mm_set1_pd (1.0 / 2), _mm_mul_pd (r, p));
-            p = _mm_add_pd (one, _mm_mul_pd (r, p));
-            p = _mm_add_pd (one, _mm_mul_pd (r, p));
+            const __m128d p = detail::horner (r, { 1.0, 1.0, 1.0 / 2, 1.0 / 6, 1.0 / 24, 1.0 / 120, 1.0 / 720 });
             // 2^n from n's bits: the shifted value holds n in its low bits.
             const __m128i exponent = _mm_sub_epi64 (_mm_castpd_si128 (shifted), _mm_castpd_si128 (shift));
             const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (_mm_add_epi64 (exponent, _mm_set1_epi64x (1023)), 52));
@@ -174,9 +183,7 @@ namespace fastmath
             const __m128d one = _mm_set1_pd (1.0);
             const __m128d s = _mm_div_pd (_mm_sub_pd (m, one), _mm_add_pd (m, one));
             const __m128d s2 = _mm_mul_pd (s, s);
-            __m128d p = _mm_add_pd (_mm_set1_pd (1.0 / 5), _mm_mul_pd (s2, _mm_set1_pd (1.0 / 7)));
-            p = _mm_add_pd (_mm_set1_pd (1.0 / 3), _mm_mul_pd (s2, p));
-            p = _mm_add_pd (one, _mm_mul_pd (s2, p));
+            const __m128d p = detail::horner (s2, { 1.0, 1.0 / 3, 1.0 / 5, 1.0 / 7 });
             const __m128d lm = _mm_mul_pd (_mm_mul_pd (_mm_set1_pd (2.0), s), p);
             const __m128d hi = _mm_mul_pd (ed, _mm_set1_pd (detail::ln2Hi));
             const __m128d lo = _mm_mul_pd (ed, _mm_set1_pd (detail::ln2Lo));
@@ -193,13 +200,8 @@ namespace fastmath
             const __m128d r = _mm_sub_pd (_mm_sub_pd (d, _mm_mul_pd (k, _mm_set1_pd (detail::pi))),
                                           _mm_mul_pd (k, _mm_set1_pd (detail::piLo)));
             const __m128d r2 = _mm_mul_pd (r, r);
-            __m128d p = _mm_set1_pd (-1.0 / 39916800);
-            p = _mm_add_pd (_mm_set1_pd (1.0 / 362880), _mm_mul_pd (r2, p));
-            p = _mm_add_pd (_mm_set1_pd (-1.0 / 5040), _mm_mul_pd (r2, p));
-            p = _mm_add_pd (_mm_set1_pd (1.0 / 120), _mm_mul_pd (r2, p));
-            p = _mm_add_pd (_mm_set1_pd (-1.0 / 6), _mm_mul_pd (r2, p));
-            p = _mm_add_pd (_mm_set1_pd (1.0), _mm_mul_pd (r2, p));
-            p = _mm_mul_pd (r, p);
+            const __m128d p = _mm_mul_pd (r, detail::horner (r2, { 1.0, -1.0 / 6, 1.0 / 120, -1.0 / 5040, 1.0 / 362880,
+                                                                   -1.0 / 39916800 }));
             const __m128i oddSign = _mm_slli_epi64 (_mm_castpd_si128 (shifted), 63);
             return _mm_xor_pd (p, _mm_castsi128_pd (oddSign));
         }
@@ -212,7 +214,7 @@ namespace fastmath
     {
         int i = 0;
        #if GRAINFOLD_FASTMATH_SSE2
-        const __m128d limit = _mm_set1_pd (9.1), seriesEnd = _mm_set1_pd (0.4), one = _mm_set1_pd (1.0);
+        const __m128d limit = _mm_set1_pd (9.1), seriesEnd = _mm_set1_pd (0.4);
         const __m128 signBit = _mm_set1_ps (-0.0f), onef = _mm_set1_ps (1.0f), twof = _mm_set1_ps (2.0f);
 
         // Two lanes of the scalar arithmetic: a, the series, and e^2a.
@@ -220,12 +222,7 @@ namespace fastmath
         {
             const __m128d a = _mm_min_pd (_mm_andnot_pd (_mm_set1_pd (-0.0), _mm_cvtps_pd (x2)), limit);
             const __m128d sq = _mm_mul_pd (a, a);
-            __m128d p = _mm_set1_pd (-1382.0 / 155925);
-            p = _mm_add_pd (_mm_set1_pd (62.0 / 2835), _mm_mul_pd (sq, p));
-            p = _mm_add_pd (_mm_set1_pd (-17.0 / 315), _mm_mul_pd (sq, p));
-            p = _mm_add_pd (_mm_set1_pd (2.0 / 15), _mm_mul_pd (sq, p));
-            p = _mm_add_pd (_mm_set1_pd (-1.0 / 3), _mm_mul_pd (sq, p));
-            p = _mm_add_pd (one, _mm_mul_pd (sq, p));
+            const __m128d p = detail::horner (sq, { 1.0, -1.0 / 3, 2.0 / 15, -17.0 / 315, 62.0 / 2835, -1382.0 / 155925 });
             const __m128d ser = _mm_mul_pd (a, p);
 
             const __m128d useSeries = _mm_cmplt_pd (a, seriesEnd);
@@ -402,18 +399,9 @@ namespace fastmath
                 inline __m128d expm1Reduced (__m128d r) noexcept
                 {
                     const __m128d r2 = _mm_mul_pd (r, r);
-                    __m128d even = splat (1.0 / 479001600);
-                    even = _mm_add_pd (splat (1.0 / 3628800), _mm_mul_pd (r2, even));
-                    even = _mm_add_pd (splat (1.0 / 40320), _mm_mul_pd (r2, even));
-                    even = _mm_add_pd (splat (1.0 / 720), _mm_mul_pd (r2, even));
-                    even = _mm_add_pd (splat (1.0 / 24), _mm_mul_pd (r2, even));
-                    even = _mm_add_pd (splat (1.0 / 2), _mm_mul_pd (r2, even));
-                    __m128d odd = splat (1.0 / 6227020800.0);
-                    odd = _mm_add_pd (splat (1.0 / 39916800), _mm_mul_pd (r2, odd));
-                    odd = _mm_add_pd (splat (1.0 / 362880), _mm_mul_pd (r2, odd));
-                    odd = _mm_add_pd (splat (1.0 / 5040), _mm_mul_pd (r2, odd));
-                    odd = _mm_add_pd (splat (1.0 / 120), _mm_mul_pd (r2, odd));
-                    odd = _mm_add_pd (splat (1.0 / 6), _mm_mul_pd (r2, odd));
+                    const __m128d even = horner (r2, { 1.0 / 2, 1.0 / 24, 1.0 / 720, 1.0 / 40320, 1.0 / 3628800, 1.0 / 479001600 });
+                    const __m128d odd = horner (r2, { 1.0 / 6, 1.0 / 120, 1.0 / 5040, 1.0 / 362880, 1.0 / 39916800,
+                                                      1.0 / 6227020800.0 });
                     return _mm_add_pd (r, _mm_mul_pd (r2, _mm_add_pd (even, _mm_mul_pd (r, odd))));
                 }
 
@@ -470,24 +458,11 @@ namespace fastmath
                 const __m128d z = _mm_or_pd (_mm_and_pd (upper, reflected), _mm_andnot_pd (upper, x));
                 const __m128d z2 = _mm_mul_pd (z, z);
 
-                __m128d s = splat (-1.0 / 1307674368000.0);
-                s = _mm_add_pd (splat (1.0 / 6227020800.0), _mm_mul_pd (z2, s));
-                s = _mm_add_pd (splat (-1.0 / 39916800), _mm_mul_pd (z2, s));
-                s = _mm_add_pd (splat (1.0 / 362880), _mm_mul_pd (z2, s));
-                s = _mm_add_pd (splat (-1.0 / 5040), _mm_mul_pd (z2, s));
-                s = _mm_add_pd (splat (1.0 / 120), _mm_mul_pd (z2, s));
-                s = _mm_add_pd (splat (-1.0 / 6), _mm_mul_pd (z2, s));
+                const __m128d s = detail::horner (z2, { -1.0 / 6, 1.0 / 120, -1.0 / 5040, 1.0 / 362880, -1.0 / 39916800,
+                                                        1.0 / 6227020800.0, -1.0 / 1307674368000.0 });
                 const __m128d sinZ = _mm_add_pd (z, _mm_mul_pd (_mm_mul_pd (z, z2), s));
-
-                __m128d c = splat (1.0 / 20922789888000.0);
-                c = _mm_add_pd (splat (-1.0 / 87178291200.0), _mm_mul_pd (z2, c));
-                c = _mm_add_pd (splat (1.0 / 479001600), _mm_mul_pd (z2, c));
-                c = _mm_add_pd (splat (-1.0 / 3628800), _mm_mul_pd (z2, c));
-                c = _mm_add_pd (splat (1.0 / 40320), _mm_mul_pd (z2, c));
-                c = _mm_add_pd (splat (-1.0 / 720), _mm_mul_pd (z2, c));
-                c = _mm_add_pd (splat (1.0 / 24), _mm_mul_pd (z2, c));
-                c = _mm_add_pd (splat (-1.0 / 2), _mm_mul_pd (z2, c));
-                const __m128d cosZ = _mm_add_pd (splat (1.0), _mm_mul_pd (z2, c));
+                const __m128d cosZ = detail::horner (z2, { 1.0, -1.0 / 2, 1.0 / 24, -1.0 / 720, 1.0 / 40320, -1.0 / 3628800,
+                                                           1.0 / 479001600, -1.0 / 87178291200.0, 1.0 / 20922789888000.0 });
 
                 const __m128d num = _mm_or_pd (_mm_and_pd (upper, cosZ), _mm_andnot_pd (upper, sinZ));
                 const __m128d den = _mm_or_pd (_mm_and_pd (upper, sinZ), _mm_andnot_pd (upper, cosZ));
