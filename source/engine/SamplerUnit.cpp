@@ -12,7 +12,6 @@ namespace
 SamplerUnit::SamplerUnit (int sampleRate, int maxBlockSize)
     : UnitFrame (sampleRate, maxBlockSize),
       smoother (smootherCutoff),
-      held ((size_t) getCapacity(), 0.0f),
       poles ((size_t) getCapacity(), 0.0f)
 {
 }
@@ -40,8 +39,9 @@ void SamplerUnit::setRate (double rate)
     postFilter.cutoffRamp.setTarget (0.5f * holdRate);
 }
 
-// With both filters idle, the whole chain for one sample in locals: pre-filter, hold, quantise,
-// smoothing, post-filter, each with the arithmetic of its own block pass.
+// The whole chain for one sample in locals: pre-filter, hold, quantise, smoothing, post-filter,
+// each with the arithmetic of its own block pass; the filters with their standing coefficients,
+// or with the pole of a sample on which the cutoff moves.
 struct SamplerUnit::Voice
 {
     explicit Voice (SamplerUnit& u) noexcept
@@ -109,12 +109,13 @@ void SamplerUnit::process (const float* in, float* out, int n, const SamplerUnit
     runMono (in, out, n, [this, leader] (float* x, int count) { runEffect (x, count, leader); });
 }
 
-const float* SamplerUnit::sharedPoles (int count, const SamplerUnit* leader, int& moving)
+const float* SamplerUnit::movingPoles (int count, const SamplerUnit* leader, int& moving)
 {
-    // The rate sets both filters' cutoff, so they usually share one setting, and the other
-    // channel's too: their poles are worked out once.
+    // The rate sets both filters' cutoff and nothing else moves them, so the two always share one
+    // setting: one set of poles serves both, and the other channel's when its filters moved from
+    // the very same setting.
     if (leader != nullptr && leader->poleCount >= 0 && leader->poleBlock == count
-        && preFilter.hasSameSettingAs (leader->poleStart) && postFilter.hasSameSettingAs (leader->poleStart))
+        && preFilter.hasSameSettingAs (leader->poleStart))
     {
         moving = leader->poleCount;
         preFilter.takeSettingFrom (leader->poleEnd);
@@ -122,66 +123,29 @@ const float* SamplerUnit::sharedPoles (int count, const SamplerUnit* leader, int
         return leader->poles.data();
     }
 
-    if (preFilter.hasSameSettingAs (postFilter))
-    {
-        poleStart = preFilter;
-        poleBlock = count;
-        moving = preFilter.polesAhead (poles.data(), count);
-        postFilter.takeSettingFrom (preFilter);
-        poleEnd = preFilter;
-        poleCount = moving;
-        return poles.data();
-    }
-
-    return nullptr;
+    poleStart = preFilter;
+    poleBlock = count;
+    moving = preFilter.polesAhead (poles.data(), count);
+    postFilter.takeSettingFrom (preFilter);
+    poleEnd = preFilter;
+    poleCount = moving;
+    return poles.data();
 }
 
 void SamplerUnit::runEffect (float* x, int count, const SamplerUnit* leader)
 {
-    if (filtersIdle())
-    {
-        Voice v (*this);
-        for (int i = 0; i < count; ++i)
-            x[i] = v.step (x[i]);
-        v.store();
-        return;
-    }
-
+    // The whole chain per sample: the samples on which the cutoff moves with their pole, the rest
+    // with the filters' standing coefficients (where the poles ended).
     int moving = 0;
-    if (const float* p = sharedPoles (count, leader, moving))
-    {
-        // The whole chain per sample, the moving samples with their pole, the rest with the
-        // filters' standing coefficients (where the poles ended).
-        Voice v (*this);
-        int i = 0;
-        for (; i < moving; ++i)
-            x[i] = v.stepMoving (x[i], p[i]);
-        for (; i < count; ++i)
-            x[i] = v.step (x[i]);
-        v.store();
-        return;
-    }
+    const float* p = filtersIdle() ? nullptr : movingPoles (count, leader, moving);
 
-    preFilter.process (x, x, count);
-
-    float* h = held.data();
-    for (int i = 0; i < count; ++i)
-    {
-        const float ph = holdRate + holdPhase;
-        if (ph >= 1.0f)
-        {
-            holdPhase = ph - 1.0f;
-            heldValue = quantise (x[i], levels, levelStep);
-        }
-        else
-        {
-            holdPhase = ph;
-        }
-        h[i] = heldValue;
-    }
-
-    smoother.process (h, x, count);
-    postFilter.process (x, x, count);
+    Voice v (*this);
+    int i = 0;
+    for (; i < moving; ++i)
+        x[i] = v.stepMoving (x[i], p[i]);
+    for (; i < count; ++i)
+        x[i] = v.step (x[i]);
+    v.store();
 }
 
 void SamplerUnit::processPair (SamplerUnit& left, SamplerUnit& right, float* xl, float* xr, int n)
@@ -195,37 +159,34 @@ void SamplerUnit::processPair (SamplerUnit& left, SamplerUnit& right, float* xl,
         // stand still, or while they move through the same poles.
         int moving = 0;
         const float* p = nullptr;
-        const bool idle = left.filtersIdle() && right.filtersIdle();
-        if (! idle && left.preFilter.hasSameSettingAs (right.preFilter) && left.postFilter.hasSameSettingAs (right.postFilter))
-            p = left.sharedPoles (len, nullptr, moving);
-
-        if (idle || p != nullptr)
+        if (! left.filtersIdle() || ! right.filtersIdle())
         {
-            if (p != nullptr)
+            if (! left.preFilter.hasSameSettingAs (right.preFilter))
             {
-                right.preFilter.takeSettingFrom (left.preFilter);
-                right.postFilter.takeSettingFrom (left.postFilter);
+                left.runEffect (l, len, nullptr);
+                right.runEffect (r, len, &left);
+                return;
             }
 
-            Voice a (left), b (right);
-            int i = 0;
-            for (; i < moving; ++i)
-            {
-                l[i] = a.stepMoving (l[i], p[i]);
-                r[i] = b.stepMoving (r[i], p[i]);
-            }
-            for (; i < len; ++i)
-            {
-                l[i] = a.step (l[i]);
-                r[i] = b.step (r[i]);
-            }
-            a.store();
-            b.store();
-            return;
+            p = left.movingPoles (len, nullptr, moving);
+            right.preFilter.takeSettingFrom (left.preFilter);
+            right.postFilter.takeSettingFrom (left.postFilter);
         }
 
-        left.runEffect (l, len, nullptr);
-        right.runEffect (r, len, &left);
+        Voice a (left), b (right);
+        int i = 0;
+        for (; i < moving; ++i)
+        {
+            l[i] = a.stepMoving (l[i], p[i]);
+            r[i] = b.stepMoving (r[i], p[i]);
+        }
+        for (; i < len; ++i)
+        {
+            l[i] = a.step (l[i]);
+            r[i] = b.step (r[i]);
+        }
+        a.store();
+        b.store();
     });
 
     if (! paired)

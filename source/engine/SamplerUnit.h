@@ -54,9 +54,9 @@ private:
     /** The effect over a block in place, inside the unit's frame. */
     void runEffect (float* x, int count, const SamplerUnit* leader);
     /** While the cutoff moves: the poles both filters take over this block (the leader's where
-        its filters moved from the same setting), with moving set to how many; null when the two
-        filters differ. Leaves both filters where their ramps end. */
-    const float* sharedPoles (int count, const SamplerUnit* leader, int& moving);
+        its filters moved from the same setting), with moving set to how many. Leaves both
+        filters where their ramps end. */
+    const float* movingPoles (int count, const SamplerUnit* leader, int& moving);
     bool filtersIdle() const noexcept { return ! preFilter.cutoffRamp.isRamping() && ! postFilter.cutoffRamp.isRamping(); }
 
     float levels = 32768.0f;
@@ -66,7 +66,6 @@ private:
     float heldValue = 0.0f;
     FixedOnePole smoother;
     OnePoleFilter preFilter, postFilter;
-    std::vector<float> held;
 
     // While the hold rate moves, both filters (and the other channel's) follow one cutoff: its
     // poles for the block, the filter setting they started from and ended on.
