@@ -1,6 +1,7 @@
 #include "BiquadFilter.h"
 
 #include "FastMath.h"
+#include "TwoLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -213,11 +214,10 @@ void BiquadFilter::termsAhead (Ahead& a, const Ahead* kPeer, const Ahead* vPeer)
         for (; i < m && std::fabs (a.gain[i]) == cachedGainMagnitude; ++i)
             a.v[i] = cachedV;
        #if GRAINFOLD_FASTMATH_SSE2
-        const __m128 noSign = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
         for (; i + 2 <= m; i += 2)
         {
-            const __m128 g = _mm_and_ps (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (a.gain + i))), noSign);
-            _mm_storeu_pd (a.v + i, fastmath::fine::lanes::exp10 (_mm_mul_pd (_mm_cvtps_pd (g), _mm_set1_pd (1.0 / 20.0))));
+            const __m128d magnitude = _mm_andnot_pd (_mm_set1_pd (-0.0), twolanes::loadWidened (a.gain + i));
+            _mm_storeu_pd (a.v + i, fastmath::fine::lanes::exp10 (_mm_mul_pd (magnitude, _mm_set1_pd (1.0 / 20.0))));
         }
        #endif
         for (; i < m; ++i)
@@ -236,17 +236,13 @@ void BiquadFilter::coefficientsAhead (const Ahead& a, float* c, int stride, int 
     // coefficientsFor() with the reciprocal, boost or cut picked lane by lane.
     const __m128d one = _mm_set1_pd (1.0), two = _mm_set1_pd (2.0), rootTwo = _mm_set1_pd (std::sqrt (2.0));
     const __m128d invQs = _mm_set1_pd (invQ);
-    auto pick = [] (__m128d mask, __m128d ifSet, __m128d otherwise)
-    {
-        return _mm_or_pd (_mm_and_pd (mask, ifSet), _mm_andnot_pd (mask, otherwise));
-    };
+    using twolanes::select;
 
     for (; i + 2 <= m; i += 2)
     {
         const __m128d K = _mm_loadu_pd (a.k + i), V = _mm_loadu_pd (a.v + i);
         const __m128d KK = _mm_mul_pd (K, K), Kq = _mm_mul_pd (K, invQs);
-        const __m128d cut = _mm_cmplt_pd (_mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) (a.gain + i)))),
-                                          _mm_setzero_pd());
+        const __m128d cut = _mm_cmplt_pd (twolanes::loadWidened (a.gain + i), _mm_setzero_pd());
         const __m128d onePlusKK = _mm_add_pd (one, KK);
         const __m128d plainMid = _mm_mul_pd (two, _mm_sub_pd (KK, one));
         __m128d n0, n1, n2, m1, m2, d;
@@ -257,10 +253,10 @@ void BiquadFilter::coefficientsAhead (const Ahead& a, float* c, int stride, int 
             const __m128d up = _mm_add_pd (_mm_add_pd (one, VKq), KK), down = _mm_add_pd (_mm_sub_pd (one, VKq), KK);
             const __m128d plainUp = _mm_add_pd (_mm_add_pd (one, Kq), KK), plainDown = _mm_add_pd (_mm_sub_pd (one, Kq), KK);
             n1 = m1 = plainMid;
-            d = pick (cut, up, plainUp);
-            n0 = pick (cut, plainUp, up);
-            n2 = pick (cut, plainDown, down);
-            m2 = pick (cut, down, plainDown);
+            d = select (cut, up, plainUp);
+            n0 = select (cut, plainUp, up);
+            n2 = select (cut, plainDown, down);
+            m2 = select (cut, down, plainDown);
         }
         else if (type == lowShelf || type == highShelf)
         {
@@ -281,12 +277,12 @@ void BiquadFilter::coefficientsAhead (const Ahead& a, float* c, int stride, int 
                 down = _mm_add_pd (_mm_sub_pd (V, t), KK);
                 mid = _mm_mul_pd (two, _mm_sub_pd (KK, V));
             }
-            d = pick (cut, up, plainUp);
-            n0 = pick (cut, plainUp, up);
-            n1 = pick (cut, plainMid, mid);
-            n2 = pick (cut, plainDown, down);
-            m1 = pick (cut, mid, plainMid);
-            m2 = pick (cut, down, plainDown);
+            d = select (cut, up, plainUp);
+            n0 = select (cut, plainUp, up);
+            n1 = select (cut, plainMid, mid);
+            n2 = select (cut, plainDown, down);
+            m1 = select (cut, mid, plainMid);
+            m2 = select (cut, down, plainDown);
         }
         else
         {

@@ -1,5 +1,7 @@
 #include "DistortionUnit.h"
 
+#include "TwoLanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -276,18 +278,6 @@ namespace
         const __m128d em1 = _mm_sub_pd (fastmath::fine::lanes::exp (y), _mm_set1_pd (1.0));
         return _mm_div_pd (em1, _mm_add_pd (em1, _mm_set1_pd (2.0)));
     }
-
-    /** Two floats from p, widened. */
-    inline __m128d loadTwo (const float* p) noexcept
-    {
-        return _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p))));
-    }
-
-    /** Two doubles to p, narrowed. */
-    inline void storeTwo (float* p, __m128d v) noexcept
-    {
-        _mm_storel_epi64 (reinterpret_cast<__m128i*> (p), _mm_castps_si128 (_mm_cvtpd_ps (v)));
-    }
 }
 #endif
 
@@ -310,17 +300,17 @@ void DistortionUnit::fillGains (int len) noexcept
     const __m128d one = _mm_set1_pd (1.0), toExponent = _mm_set1_pd (dbToExponent), half = _mm_set1_pd (0.5);
     for (; i + 2 <= len; i += 2)
     {
-        const __m128d a = loadTwo (asym + i), drive = loadTwo (db + i);
+        const __m128d a = twolanes::loadWidened (asym + i), drive = twolanes::loadWidened (db + i);
         const __m128d pos = lanes::exp10 (_mm_mul_pd (_mm_mul_pd (_mm_add_pd (one, a), drive), toExponent));
         const __m128d neg = lanes::exp10 (_mm_mul_pd (_mm_mul_pd (_mm_sub_pd (one, a), drive), toExponent));
         const __m128d slopes = _mm_add_pd (_mm_mul_pd (tanhOfDrives (neg), pos), _mm_mul_pd (tanhOfDrives (pos), neg));
-        const __m128d trims = _mm_add_pd (loadTwo (dTrim + i), loadTwo (cTrim + i));
+        const __m128d trims = _mm_add_pd (twolanes::loadWidened (dTrim + i), twolanes::loadWidened (cTrim + i));
         const __m128d q = _mm_div_pd (lanes::exp10 (_mm_mul_pd (trims, toExponent)),
                                       _mm_sqrt_pd (_mm_mul_pd (_mm_mul_pd (half, slopes), _mm_mul_pd (pos, neg))));
-        storeTwo (pd + i, pos);
-        storeTwo (nd + i, neg);
-        storeTwo (ps + i, _mm_mul_pd (q, neg));
-        storeTwo (ns + i, _mm_mul_pd (q, pos));
+        twolanes::storeNarrowed (pd + i, pos);
+        twolanes::storeNarrowed (nd + i, neg);
+        twolanes::storeNarrowed (ps + i, _mm_mul_pd (q, neg));
+        twolanes::storeNarrowed (ns + i, _mm_mul_pd (q, pos));
     }
    #endif
 

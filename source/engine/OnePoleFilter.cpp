@@ -1,5 +1,7 @@
 #include "OnePoleFilter.h"
 
+#include "TwoLanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -23,9 +25,8 @@ int OnePoleFilter::polesAhead (float* poles, int n) noexcept
         const __m128d minusTwoPi = _mm_set1_pd (-twoPi);
         for (; i + 2 <= count; i += 2)
         {
-            const __m128 cutoffs = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (poles + i)));
-            const __m128d e = fastmath::fine::lanes::exp (_mm_mul_pd (minusTwoPi, _mm_cvtps_pd (cutoffs)));
-            _mm_storel_epi64 (reinterpret_cast<__m128i*> (poles + i), _mm_castps_si128 (_mm_cvtpd_ps (e)));
+            const __m128d e = fastmath::fine::lanes::exp (_mm_mul_pd (minusTwoPi, twolanes::loadWidened (poles + i)));
+            twolanes::storeNarrowed (poles + i, e);
         }
     }
    #endif

@@ -35,6 +35,18 @@ namespace twolanes
     inline float lane0 (__m128 v) noexcept               { return _mm_cvtss_f32 (v); }
     inline float lane1 (__m128 v) noexcept               { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, 1)); }
 
+    /** Two floats from p, widened to doubles. */
+    inline __m128d loadWidened (const float* p) noexcept
+    {
+        return _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p))));
+    }
+
+    /** Two doubles narrowed to floats, stored at p. */
+    inline void storeNarrowed (float* p, __m128d v) noexcept
+    {
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (p), _mm_castps_si128 (_mm_cvtpd_ps (v)));
+    }
+
     /** Two float smoothers that are retargeted every sample (LinearSmoother::setTarget, then
         next()). Needs a ramp length above zero in both. */
     struct Ramps
