@@ -145,6 +145,16 @@ namespace fastmath
                 p = _mm_add_pd (_mm_set1_pd (c[k]), _mm_mul_pd (x, p));
             return p;
         }
+
+        /** x = n c + r with n a whole number, the two-part constant c = cHi + cLo (n cHi exact)
+            and 1 / c given: r, and shifted, which holds n in its low bits. */
+        inline __m128d reduce (__m128d x, double inverse, double cHi, double cLo, __m128d& shifted) noexcept
+        {
+            const __m128d shift = _mm_set1_pd (roundingShift);
+            shifted = _mm_add_pd (_mm_mul_pd (x, _mm_set1_pd (inverse)), shift);
+            const __m128d n = _mm_sub_pd (shifted, shift);
+            return _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (n, _mm_set1_pd (cHi))), _mm_mul_pd (n, _mm_set1_pd (cLo)));
+        }
     }
 
     /** The close functions on two doubles at once, each holding a float: the scalar forms step for
@@ -155,14 +165,12 @@ namespace fastmath
         /** detail::expCore. */
         inline __m128d expCore (__m128d y) noexcept
         {
-            const __m128d shift = _mm_set1_pd (detail::roundingShift);
-            const __m128d shifted = _mm_add_pd (_mm_mul_pd (y, _mm_set1_pd (detail::log2e)), shift);
-            const __m128d n = _mm_sub_pd (shifted, shift);
-            const __m128d r = _mm_sub_pd (_mm_sub_pd (y, _mm_mul_pd (n, _mm_set1_pd (detail::ln2Hi))),
-                                          _mm_mul_pd (n, _mm_set1_pd (detail::ln2Lo)));
+            __m128d shifted;
+            const __m128d r = detail::reduce (y, detail::log2e, detail::ln2Hi, detail::ln2Lo, shifted);
             const __m128d p = detail::horner (r, { 1.0, 1.0, 1.0 / 2, 1.0 / 6, 1.0 / 24, 1.0 / 120, 1.0 / 720 });
             // 2^n from n's bits: the shifted value holds n in its low bits.
-            const __m128i exponent = _mm_sub_epi64 (_mm_castpd_si128 (shifted), _mm_castpd_si128 (shift));
+            const __m128i shiftBits = _mm_castpd_si128 (_mm_set1_pd (detail::roundingShift));
+            const __m128i exponent = _mm_sub_epi64 (_mm_castpd_si128 (shifted), shiftBits);
             const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (_mm_add_epi64 (exponent, _mm_set1_epi64x (1023)), 52));
             return _mm_mul_pd (p, scale);
         }
@@ -194,11 +202,8 @@ namespace fastmath
             shifted value, which holds k exactly. */
         inline __m128d sin (__m128d d) noexcept
         {
-            const __m128d shift = _mm_set1_pd (detail::roundingShift);
-            const __m128d shifted = _mm_add_pd (_mm_mul_pd (d, _mm_set1_pd (detail::invPi)), shift);
-            const __m128d k = _mm_sub_pd (shifted, shift);
-            const __m128d r = _mm_sub_pd (_mm_sub_pd (d, _mm_mul_pd (k, _mm_set1_pd (detail::pi))),
-                                          _mm_mul_pd (k, _mm_set1_pd (detail::piLo)));
+            __m128d shifted;
+            const __m128d r = detail::reduce (d, detail::invPi, detail::pi, detail::piLo, shifted);
             const __m128d r2 = _mm_mul_pd (r, r);
             const __m128d p = _mm_mul_pd (r, detail::horner (r2, { 1.0, -1.0 / 6, 1.0 / 120, -1.0 / 5040, 1.0 / 362880,
                                                                    -1.0 / 39916800 }));
@@ -407,9 +412,8 @@ namespace fastmath
 
                 inline __m128d expInRange (__m128d x) noexcept
                 {
-                    const __m128d shifted = _mm_add_pd (_mm_mul_pd (x, splat (log2eTimes64)), splat (roundingShift));
-                    const __m128d n = _mm_sub_pd (shifted, splat (roundingShift));
-                    const __m128d r = _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (n, splat (ln2By64Hi))), _mm_mul_pd (n, splat (ln2By64Lo)));
+                    __m128d shifted;
+                    const __m128d r = reduce (x, log2eTimes64, ln2By64Hi, ln2By64Lo, shifted);
                     const __m128d r2 = _mm_mul_pd (r, r);
                     // r + r2 (0.5 + r / 6 + r2 (1 / 24 + r / 120 + r2 / 720)), in the scalar form's order.
                     const __m128d inner = _mm_add_pd (_mm_add_pd (splat (1.0 / 24), _mm_mul_pd (r, splat (1.0 / 120))),
