@@ -1,6 +1,7 @@
 #include "PluginNotifications.h"
 
 #include "ScrambledText.h"
+#include "processor/SafeFile.h"
 #include "processor/SafeXml.h"
 
 #include <limits>
@@ -263,7 +264,9 @@ void PluginNotifications::takeReply (int statusCode, const juce::MemoryBlock& bo
     if (SafeXml::check (cacheText, replyLimits) == SafeXml::Verdict::refused || reply.contains ("error"))
         return;
 
-    getCacheFile().replaceWithText (cacheText, false, false, "\r\n");
+    // Stored whole or not at all: a cache that cannot be written keeps the previous document,
+    // which the parse then reads.
+    SafeFile::replaceWithText (getCacheFile(), cacheText);
     parseNotificationCache();
 }
 

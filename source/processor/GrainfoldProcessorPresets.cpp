@@ -3,6 +3,7 @@
 #include "GrainfoldProcessor.h"
 
 #include "Platform.h"
+#include "SafeFile.h"
 #include "SafeXml.h"
 #include "Scrambled.h"
 
@@ -60,19 +61,12 @@ void GrainfoldProcessor::loadPresetFile (const juce::String& path)
 juce::Result GrainfoldProcessor::savePresetFile (const juce::File& file)
 {
     const auto element = createSettingsXml();
-    const bool existed = file.exists();
 
-    file.create();
-    const bool written = element.writeTo (file, {});
-
-    if (! written)
-    {
-        // Leave no empty file behind that the preset menu would list.
-        if (! existed && file.existsAsFile() && file.getSize() == 0)
-            file.deleteFile();
-
+    // Written whole or not at all: a save that fails (a full disk, a folder that cannot be made)
+    // leaves an existing preset as it was, and under a new name no file for the menu to list.
+    file.getParentDirectory().createDirectory();
+    if (! SafeFile::replaceWithText (file, element.toString ({})))
         return juce::Result::fail (saveFailure());
-    }
 
     return passesMarkerTest (file, saveMarker()) ? juce::Result::ok() : juce::Result::fail (saveFailure());
 }

@@ -1,6 +1,7 @@
 #include "ProductIdentity.h"
 
 #include "Platform.h"
+#include "SafeFile.h"
 #include "SafeXml.h"
 #include "Scrambled.h"
 
@@ -49,16 +50,18 @@ juce::XmlElement* loadDocument (std::unique_ptr<juce::XmlElement>& held, bool& r
 
 // Writes only what the next load accepts: a document that has grown past the size cap (the
 // writer wraps long lines and escapes characters a hand-written file may hold raw) is not written,
-// and the file keeps what it had.
+// and the file keeps what it had. So does a file that cannot be written whole (a full disk); in
+// either case the change stays in memory.
 bool saveDocument (const juce::XmlElement* held, bool refused, const juce::File& file)
 {
     if (held == nullptr || refused || file == juce::File())
         return false;
 
-    if (! SafeXml::isAcceptable (held->toString ({}), settingsLimits))
+    const auto text = held->toString ({});
+    if (! SafeXml::isAcceptable (text, settingsLimits))
         return false;
 
-    return held->writeTo (file, {});
+    return SafeFile::replaceWithText (file, text);
 }
 } // namespace
 

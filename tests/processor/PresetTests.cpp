@@ -1,6 +1,8 @@
 // Preset files, the Init preset and the clipboard.
 #include "SettingsTestSupport.h"
 
+#include "common/FileSizeLimit.h"
+
 using namespace settingstest;
 
 namespace
@@ -209,3 +211,56 @@ TEST_F (Presets, WithoutInitEveryParameterStartsAtItsBuiltInDefault)
         EXPECT_EQ (p.getParameterAt (i)->getValue(), FloatParameter::builtInDefaultOf (i)) << FloatParameter::nameOf (i);
     EXPECT_EQ (p.getPresetName(), "Init");
 }
+
+#if ! JUCE_WINDOWS
+// A disk that fills up while a preset is written: the save reports the failure, an existing preset
+// keeps every byte it had, and a new name leaves no file (nor a temporary one) for the menu to list.
+TEST_F (Presets, SaveOnAFullDiskFailsAndKeepsTheOldFile)
+{
+    GrainfoldProcessor p;
+    const auto existing = presetsFolder().getChildFile ("Mine.mwp");
+    ASSERT_TRUE (p.savePresetFile (existing).wasOk());
+    const auto before = bytesOf (existing);
+    setAll (p, 0.3f);
+
+    enum { saved = 1, failedWithMessage = 2, failedOtherwise = 3 };
+    struct Case { const char* name; rlim_t limit; bool newName; int result; };
+    const Case cases[] = {
+        { "nothing can be written", 0, false, failedWithMessage },
+        { "cut short after 512 bytes", 512, false, failedWithMessage },
+        { "one byte short", (rlim_t) before.getSize() - 1, false, failedWithMessage },
+        { "cut short, new name", 512, true, failedWithMessage },
+        { "room enough", 1 << 20, false, saved },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (existing.replaceWithData (before.getData(), before.getSize()));
+        presetsFolder().getChildFile ("New.mwp").deleteFile();
+        const auto file = c.newName ? presetsFolder().getChildFile ("New.mwp") : existing;
+
+        const auto result = filesizelimit::runWithLimit (c.limit, [&]
+        {
+            const auto r = p.savePresetFile (file);
+            return r.wasOk() ? saved : r.getErrorMessage() == "The preset was not saved" ? failedWithMessage : failedOtherwise;
+        });
+        EXPECT_EQ (result, c.result);
+
+        if (c.result == saved)
+        {
+            GrainfoldProcessor reader;
+            reader.loadPresetFile (file.getFullPathName());
+            EXPECT_EQ (valuesOf (reader), valuesOf (p));
+        }
+        else
+        {
+            EXPECT_EQ (bytesOf (existing), before) << "now " << existing.getSize() << " bytes";
+            EXPECT_FALSE (presetsFolder().getChildFile ("New.mwp").exists());
+        }
+
+        const auto names = presetsFolder().findChildFiles (juce::File::findFiles, false, "*");
+        EXPECT_EQ (names.size(), 1) << names[names.size() - 1].getFileName();
+    }
+}
+#endif

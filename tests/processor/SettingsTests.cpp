@@ -1,6 +1,8 @@
 // The settings store and the options read at start-up and saved by the editor.
 #include "SettingsTestSupport.h"
 
+#include "common/FileSizeLimit.h"
+
 #include "processor/ProductIdentity.h"
 #include "processor/SafeXml.h"
 
@@ -351,3 +353,60 @@ TEST_F (SettingsStore, ProductFileAtEverySizeUpToTheCapSurvivesASaveAndAReload)
         }
     }
 }
+
+// -- a disk that fills up while a settings file is written ----------------------------------------
+
+#if ! JUCE_WINDOWS
+// The maker-wide file holds every product's options, so it is the one that must never be cut
+// short: a save that cannot write all of it keeps the old file as it was, byte for byte, and the
+// change stays in memory. The file is larger than a 4 KiB block, as it is once a few products
+// have stored their keys.
+TEST_F (SettingsStore, MakerWideSaveOnAFullDiskKeepsTheOldFileAndTheChangeInMemory)
+{
+    juce::XmlElement document ("MORROWTONE_GLOBAL_SETTINGS");
+    document.setAttribute ("MW-pn1", 0);
+    for (int i = 0; i < 80; ++i)
+        document.setAttribute ("OtherProduct_Key" + juce::String (i), juce::String::repeatedString ("v", 40));
+    const auto text = document.toString ({}).toStdString();
+    writeBytes (testenv::makerSettingsFile(), text);
+    const auto before = bytesOf (testenv::makerSettingsFile());
+    ASSERT_GT (before.getSize(), 4096u);
+
+    constexpr int savedFlag = 1, keptInMemoryFlag = 2;
+    const std::pair<rlim_t, bool> cases[] = {   // file-size limit, saved
+        { 0, false },                            // nothing can be written
+        { 4096, false },                         // cut short after one block
+        { (rlim_t) before.getSize() - 1, false },// one byte short
+        { 1 << 20, true },
+    };
+
+    for (const auto& [limit, saved] : cases)
+    {
+        SCOPED_TRACE ("file-size limit " + std::to_string (limit));
+        writeBytes (testenv::makerSettingsFile(), text);
+
+        const auto result = filesizelimit::runWithLimit (limit, []
+        {
+            ProductIdentity identity ("Grainfold", "Morrowtone");
+            identity.loadGlobalSettings();
+            identity.setGlobalInt ("MW-LHMouse", 1);
+            const bool wasSaved = identity.saveGlobalSettings();
+            return (wasSaved ? savedFlag : 0) | (identity.getGlobalBool ("MW-LHMouse", false) ? keptInMemoryFlag : 0);
+        });
+        EXPECT_EQ (result, (saved ? savedFlag : 0) | keptInMemoryFlag);
+
+        ProductIdentity reader ("Grainfold", "Morrowtone");
+        const auto* reread = reader.loadGlobalSettings();
+        EXPECT_EQ (reread->getBoolAttribute ("MW-LHMouse"), saved);
+        EXPECT_EQ (reread->getStringAttribute ("OtherProduct_Key79"), juce::String::repeatedString ("v", 40));
+        if (! saved)
+        {
+            EXPECT_EQ (bytesOf (testenv::makerSettingsFile()), before) << "now " << testenv::makerSettingsFile().getSize() << " bytes";
+        }
+
+        // No temporary file is left beside it.
+        const auto files = testenv::makerSettingsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*");
+        EXPECT_EQ (files.size(), 1) << files[files.size() - 1].getFileName();
+    }
+}
+#endif
