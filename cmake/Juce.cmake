@@ -12,6 +12,8 @@
 # - The number reader's exponent overflows int on a long run of exponent digits ("1e99999999999"),
 #   which is undefined and can wrap to a small exponent; it now stops growing past any exponent a
 #   double can hold, so such a number reads as infinity or zero (in both readers: MinGW has its own).
+# - The curl code drops a reply's status line from the header text but parses that text as if it began
+#   with one, so the first header after the status line (often Location in a redirect) is lost.
 # The copy is made again whenever this file or a file in patches/ changes.
 if(CMAKE_CROSSCOMPILING)
     # Cross builds use the build machine's JUCE package: its juceaide runs here, and the modules it
@@ -105,6 +107,13 @@ if(NOT _patched_level STREQUAL _patch_level)
             "exponent = (exponent * 10) + ${_digit};" "exponent = (jmin (exponent, 100000) * 10) + ${_digit};"
             "the exponent accumulation over ${_digit}")
     endforeach()
+
+    # --- curl: the reply's header text keeps its status line ------------------------------------------
+    # The header parser skips the first line as the status line, so the text must start with it.
+    grainfold_replace_in_juce_copy ("juce_core/native/juce_curl_Network.cpp"
+        "        if (! header.contains (\":\") && header.startsWithIgnoreCase (\"HTTP/\"))\n            responseHeaders.clear();"
+        "        if (! header.contains (\":\") && header.startsWithIgnoreCase (\"HTTP/\"))\n            responseHeaders = header;"
+        "the status-line branch of the header callback")
 
     file(WRITE "${GRAINFOLD_JUCE_MODULES}/.patched" "${_patch_level}")
 endif()

@@ -11,6 +11,10 @@
  #define GRAINFOLD_NOTIFICATION_SERVER "http://127.0.0.1:38110/notifications/"
 #endif
 
+#ifndef GRAINFOLD_PRODUCT_BUILD
+ #define GRAINFOLD_PRODUCT_BUILD 0
+#endif
+
 namespace vellum
 {
 namespace
@@ -42,22 +46,11 @@ const char* const accountPage = "https://www.morrowtone.com/account";
 constexpr int readChunkBytes = 1024;
 constexpr double fetchLimitMs = 4.0 * PluginNotifications::requestTimeoutMs;
 
-// Any https server, or plain http only to this machine's own address (a test server). The host part
-// must be exactly 127.0.0.1 with an optional port, so no user-info trick names another host.
-bool isContactable (const juce::String& address)
-{
-    if (address.startsWith ("https://"))
-        return true;
+// This build's rule for where the feed's requests may go.
+constexpr auto addressRule = GRAINFOLD_PRODUCT_BUILD ? PluginNotifications::AddressRule::productServer
+                                                     : PluginNotifications::AddressRule::localTestServer;
 
-    if (! address.startsWith ("http://"))
-        return false;
-
-    const auto hostAndPort = address.substring (7).upToFirstOccurrenceOf ("/", false, false);
-    const auto port = hostAndPort.fromFirstOccurrenceOf ("127.0.0.1:", false, false);
-
-    return hostAndPort == "127.0.0.1"
-           || (hostAndPort.startsWith ("127.0.0.1:") && port.isNotEmpty() && port.containsOnly ("0123456789"));
-}
+constexpr const char* schemeSeparator = "://";
 
 // A decimal field as a plain parse reads it: leading blanks, an optional sign, digits up to the
 // first other character; none gives 0. Values beyond the range saturate instead of wrapping.
@@ -84,6 +77,20 @@ juce::int64 versionField (const juce::String& field)
 
 bool isSuccess (int statusCode) { return statusCode >= 200 && statusCode <= 299; }
 
+bool isRedirect (int statusCode)
+{
+    return statusCode == 301 || statusCode == 302 || statusCode == 303 || statusCode == 307 || statusCode == 308;
+}
+
+// A scheme as an address starts with one: a letter, then letters, digits, "+", "-" or ".", then ":".
+bool startsWithScheme (const juce::String& address)
+{
+    const auto colon = address.indexOfChar (':');
+
+    return colon > 0 && juce::CharacterFunctions::isLetter (address[0])
+           && address.substring (0, colon).containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.");
+}
+
 // Every line end made "\r\n" (a lone "\r" stays), in one pass: String::replace copies the whole
 // text once per match, which a reply of 16 KiB of line ends turns into seconds of work.
 juce::String withCrLfLineEnds (const juce::String& text)
@@ -106,27 +113,36 @@ juce::String withCrLfLineEnds (const juce::String& text)
     return out.toUTF8();
 }
 
-// The body of a reply that arrived whole with a 2xx status, within the size cap; nothing otherwise.
-std::optional<juce::MemoryBlock> readCompleteReply (juce::WebInputStream& stream, const juce::Thread& worker)
+// What one request brought: the body of a reply that arrived whole with a 2xx status, within the
+// size cap; or, for a redirect, the Location it names; or neither.
+struct Answer
+{
+    std::optional<juce::MemoryBlock> body;
+    juce::String location;
+};
+
+Answer askOnce (juce::WebInputStream& stream, const juce::Thread& worker, double deadline)
 {
     if (! stream.connect (nullptr) || stream.isError())
-        return std::nullopt;
+        return {};
+
+    if (isRedirect (stream.getStatusCode()))
+        return { std::nullopt, stream.getResponseHeaders()["Location"].trim() };
 
     if (! isSuccess (stream.getStatusCode()))
-        return std::nullopt;
+        return {};
 
     const auto announced = stream.getTotalLength();
     if (announced > PluginNotifications::maxReplyBytes)
-        return std::nullopt;
+        return {};
 
     juce::MemoryBlock body;
     char chunk[readChunkBytes];
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + fetchLimitMs;
 
     for (;;)
     {
         if (worker.threadShouldExit() || juce::Time::getMillisecondCounterHiRes() > deadline)
-            return std::nullopt;
+            return {};
 
         const auto wanted = juce::jmin (readChunkBytes, PluginNotifications::maxReplyBytes + 1 - (int) body.getSize());
         const auto got = stream.read (chunk, wanted);
@@ -137,16 +153,16 @@ std::optional<juce::MemoryBlock> readCompleteReply (juce::WebInputStream& stream
         body.append (chunk, (size_t) got);
 
         if ((int) body.getSize() > PluginNotifications::maxReplyBytes)
-            return std::nullopt;
+            return {};
     }
 
     if (stream.isError() || ! stream.isExhausted() || worker.threadShouldExit())
-        return std::nullopt;
+        return {};
 
     if (announced >= 0 && announced != (juce::int64) body.getSize())
-        return std::nullopt;
+        return {};
 
-    return body;
+    return { std::move (body), {} };
 }
 } // namespace
 
@@ -216,35 +232,52 @@ void PluginNotifications::run()
     if (threadShouldExit())
         return;
 
-    const auto address = (serverAddress.isNotEmpty() ? serverAddress : builtInServer.decode()) + productWord + ".mwn";
+    auto address = (serverAddress.isNotEmpty() ? serverAddress : builtInServer.decode()) + productWord + ".mwn";
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + fetchLimitMs;
 
-    if (! isContactable (address))
-        return;
-
-    // POST with an empty body.
-    juce::WebInputStream stream (juce::URL (address), true);
-    stream.withConnectionTimeout (requestTimeoutMs).withNumRedirectsToFollow (maxRedirects);
-
+    // The network layer under JUCE (curl, WinINet or the system's) would follow a redirect wherever
+    // it points, so it is told to follow none: each redirect is followed here, as a new request to
+    // an address that must pass the same rule as the first.
+    for (int redirects = 0;; ++redirects)
     {
-        const juce::ScopedLock sl (streamLock);
+        if (! isAllowedAddress (address, addressRule) || juce::Time::getMillisecondCounterHiRes() > deadline)
+            return;
+
+        // POST with an empty body, to the address exactly as checked: without parsing, a query in a
+        // redirect's address stays in the address instead of moving into the body.
+        juce::WebInputStream stream (juce::URL::createWithoutParsing (address), true);
+        stream.withConnectionTimeout (requestTimeoutMs).withNumRedirectsToFollow (0);
+
+        {
+            const juce::ScopedLock sl (streamLock);
+
+            if (threadShouldExit())
+                return;
+
+            activeStream = &stream;
+        }
+
+        const auto answer = askOnce (stream, *this, deadline);
+
+        {
+            const juce::ScopedLock sl (streamLock);
+            activeStream = nullptr;
+        }
 
         if (threadShouldExit())
             return;
 
-        activeStream = &stream;
+        if (answer.body.has_value())
+        {
+            takeReply (stream.getStatusCode(), *answer.body);
+            return;
+        }
+
+        if (answer.location.isEmpty() || redirects == maxRedirects)
+            return;
+
+        address = resolveRedirect (address, answer.location);
     }
-
-    const auto reply = readCompleteReply (stream, *this);
-
-    {
-        const juce::ScopedLock sl (streamLock);
-        activeStream = nullptr;
-    }
-
-    if (! reply.has_value() || threadShouldExit())
-        return;
-
-    takeReply (stream.getStatusCode(), *reply);
 }
 
 void PluginNotifications::takeReply (int statusCode, const juce::MemoryBlock& body)
@@ -341,6 +374,57 @@ juce::Array<NotificationRecord> PluginNotifications::getRecords() const
 {
     const juce::ScopedLock sl (recordsLock);
     return records;
+}
+
+bool PluginNotifications::isAllowedAddress (const juce::String& address, AddressRule rule)
+{
+    // No blanks, control characters or backslashes, which URL parsers read in different ways.
+    for (auto p = address.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p <= ' ' || *p == 0x7f || *p == '\\')
+            return false;
+
+    if (! address.contains (schemeSeparator))
+        return false;
+
+    const auto scheme = address.upToFirstOccurrenceOf (schemeSeparator, false, false).toLowerCase();
+    const auto rest = address.fromFirstOccurrenceOf (schemeSeparator, false, false);
+
+    if (rule == AddressRule::productServer)
+        return scheme == "https" && rest.isNotEmpty();
+
+    // The host part must be exactly 127.0.0.1 with an optional port, so no user-info trick names
+    // another host.
+    const auto hostAndPort = rest.upToFirstOccurrenceOf ("/", false, false);
+    const auto port = hostAndPort.fromFirstOccurrenceOf ("127.0.0.1:", false, false);
+
+    return scheme == "http"
+           && (hostAndPort == "127.0.0.1"
+               || (hostAndPort.startsWith ("127.0.0.1:") && port.isNotEmpty() && port.containsOnly ("0123456789")));
+}
+
+juce::String PluginNotifications::resolveRedirect (const juce::String& from, const juce::String& location)
+{
+    if (startsWithScheme (location))
+        return location;
+
+    const auto scheme = from.upToFirstOccurrenceOf (schemeSeparator, true, false);
+
+    if (location.startsWith ("//"))
+        return scheme.dropLastCharacters (2) + location;
+
+    const auto afterScheme = from.fromFirstOccurrenceOf (schemeSeparator, false, false);
+    const auto authorityEnd = afterScheme.indexOfAnyOf ("/?#");
+    const auto origin = scheme + (authorityEnd < 0 ? afterScheme : afterScheme.substring (0, authorityEnd));
+    const auto pathAndQuery = authorityEnd < 0 ? juce::String() : afterScheme.substring (authorityEnd);
+    const auto path = pathAndQuery.upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false);
+
+    if (location.startsWithChar ('/'))
+        return origin + location;
+
+    if (location.startsWithChar ('?'))
+        return origin + (path.isEmpty() ? "/" : path) + location;
+
+    return origin + (path.isEmpty() ? "/" : path.upToLastOccurrenceOf ("/", true, false)) + location;
 }
 
 bool PluginNotifications::isNewerVersion (const juce::String& candidate, const juce::String& reference)

@@ -24,8 +24,8 @@ public:
     /** Fetches from the server address built into the program. */
     explicit PluginNotifications (const juce::String& productWord);
 
-    /** Fetches from another server (tests use one on 127.0.0.1). Only an https address, or an
-        http address on 127.0.0.1, is ever contacted. */
+    /** Fetches from another server (tests use one on 127.0.0.1). Only an address this build's
+        rule allows is ever contacted (see isAllowedAddress). */
     PluginNotifications (const juce::String& productWord, const juce::String& serverAddress);
 
     /** Cancels a fetch in progress and waits for the worker, which then ends promptly. */
@@ -47,6 +47,15 @@ public:
     void resetUnreadCount();
     int getNumRecords() const;
     juce::Array<NotificationRecord> getRecords() const;
+
+    /** Where a request of the feed may go, the first one and each redirect alike: a product build
+        asks https addresses only; every other build asks only a test server on this machine, plain
+        http to 127.0.0.1. */
+    enum class AddressRule { productServer, localTestServer };
+    static bool isAllowedAddress (const juce::String& address, AddressRule rule);
+
+    /** The absolute address a redirect's Location names, seen from the address that answered. */
+    static juce::String resolveRedirect (const juce::String& from, const juce::String& location);
 
     /** True when the dotted version candidate is above reference, field by field. */
     static bool isNewerVersion (const juce::String& candidate, const juce::String& reference);

@@ -14,16 +14,23 @@
  #include <windows.h>
  #include <shlobj.h>
 #else
+ #include <arpa/inet.h>
  #include <dlfcn.h>
+ #include <netinet/in.h>
+ #include <poll.h>
+ #include <sys/socket.h>
 #endif
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if GRAINFOLD_CLAP_TEST_X11
@@ -869,6 +876,147 @@ TEST (ClapPlugin, ManyInstancesCreateAndDestroyCleanly)
         EXPECT_EQ (a.process (in, out), CLAP_PROCESS_CONTINUE);
     }
 }
+
+#if ! defined(_WIN32)
+namespace
+{
+// A listener on a loopback address that answers every request with one fixed reply and counts the
+// connections it accepts, on its own thread until destroyed.
+struct LoopbackServer
+{
+    LoopbackServer (const char* address, uint16_t wantedPort, std::string replyText) : reply (std::move (replyText))
+    {
+        fd = socket (AF_INET, SOCK_STREAM, 0);
+        const int one = 1;
+        setsockopt (fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof (one));
+
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons (wantedPort);
+        socklen_t length = sizeof (a);
+
+        if (inet_pton (AF_INET, address, &a.sin_addr) != 1 || bind (fd, (sockaddr*) &a, length) != 0
+            || listen (fd, 8) != 0 || getsockname (fd, (sockaddr*) &a, &length) != 0)
+        {
+            close (fd);
+            fd = -1;
+            return;
+        }
+
+        port = ntohs (a.sin_port);
+        worker = std::thread ([this] { serve(); });
+    }
+
+    ~LoopbackServer()
+    {
+        stop = true;
+        if (worker.joinable())
+            worker.join();
+        if (fd >= 0)
+            close (fd);
+    }
+
+    void serve()
+    {
+        while (! stop)
+        {
+            pollfd listener { fd, POLLIN, 0 };
+            if (poll (&listener, 1, 50) != 1)
+                continue;
+
+            const int connection = accept (fd, nullptr, nullptr);
+            if (connection < 0)
+                continue;
+
+            ++connections;
+
+            // The request's headers (an empty POST has nothing after them), then the reply.
+            std::string request;
+            char buffer[1024];
+            for (int i = 0; i < 40 && request.find ("\r\n\r\n") == std::string::npos; ++i)
+            {
+                pollfd in { connection, POLLIN, 0 };
+                if (poll (&in, 1, 50) != 1)
+                    continue;
+                const auto got = recv (connection, buffer, sizeof (buffer), 0);
+                if (got <= 0)
+                    break;
+                request.append (buffer, (size_t) got);
+            }
+
+            send (connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+            close (connection);
+        }
+    }
+
+    const std::string reply;
+    int fd = -1;
+    uint16_t port = 0;
+    std::atomic<bool> stop { false };
+    std::atomic<int> connections { 0 };
+    std::thread worker;
+};
+
+template <typename Condition>
+bool waitUntil (Condition&& condition, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    return true;
+}
+} // namespace
+
+// The plug-in's feed asks the test server this build names (127.0.0.1:38110). Its redirect to
+// another loopback address is not followed: nothing reaches that address and the cache keeps what
+// it held.
+TEST (ClapPlugin, FeedFollowsNoRedirectAwayFromTheTestServer)
+{
+    const std::string notice = "<MORROWTONE_NOTICES version=\"1.9\" cls=\"notify elsewhere\"/>";
+    LoopbackServer elsewhere ("127.0.0.2", 0, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string (notice.size())
+                                                  + "\r\nConnection: close\r\n\r\n" + notice);
+    ASSERT_GE (elsewhere.fd, 0) << "no listener on 127.0.0.2";
+
+    LoopbackServer feedServer ("127.0.0.1", 38110, "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.2:"
+                                                       + std::to_string (elsewhere.port)
+                                                       + "/x\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    if (feedServer.fd < 0)
+        GTEST_SKIP() << "port 38110 is taken";
+
+    // Notifications on for this test only, and a cache the fetch would replace.
+    const auto maker = settingsRoot / "Morrowtone" / "Settings" / "Morrowtone.mws";
+    const auto cache = settingsRoot / "Morrowtone" / "Temp" / "News" / "Grainfold.mwn";
+    struct Restore
+    {
+        fs::path path;
+        std::string bytes;
+        ~Restore() { writeBytes (path, bytes); }
+    } restoreMaker { maker, readBytes (maker) };
+
+    writeBytes (maker, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<MORROWTONE_GLOBAL_SETTINGS MW-pn1=\"1\"/>\r\n");
+    const std::string cached = "<MORROWTONE_NOTICES version=\"1.6.5\" cls=\"notify\"/>\r\n";
+    writeBytes (cache, cached);
+
+    {
+        const Watchdog watchdog ("the plug-in's fetch and destruction");
+        TestHost host;
+        Instance instance (host);
+        ASSERT_NE (instance.plugin, nullptr);
+
+        EXPECT_TRUE (waitUntil ([&] { return feedServer.connections > 0; }, std::chrono::seconds (5)));
+        waitUntil ([&] { return elsewhere.connections > 0; }, std::chrono::seconds (1));
+    }
+
+    EXPECT_EQ (feedServer.connections, 1);
+    EXPECT_EQ (elsewhere.connections, 0);
+    EXPECT_EQ (readBytes (cache), cached);
+    fs::remove (cache);
+}
+#endif
 
 // -- editor ---------------------------------------------------------------------------------------
 

@@ -2,12 +2,13 @@
 
 #include <csignal>
 
-LocalHttpServer::LocalHttpServer (ScriptedReply r) : juce::Thread ("LocalHttpServer"), reply (std::move (r))
+LocalHttpServer::LocalHttpServer (ScriptedReply r, const juce::String& h)
+    : juce::Thread ("LocalHttpServer"), reply (std::move (r)), host (h)
 {
     // A client that hangs up mid-reply must not end the test binary.
     std::signal (SIGPIPE, SIG_IGN);
 
-    if (listener.createListener (0, "127.0.0.1"))
+    if (listener.createListener (0, host))
         port = listener.getBoundPort();
 
     startThread();
@@ -21,7 +22,7 @@ LocalHttpServer::~LocalHttpServer()
 
 juce::String LocalHttpServer::baseAddress() const
 {
-    return "http://127.0.0.1:" + juce::String (port) + "/feed/";
+    return "http://" + host + ":" + juce::String (port) + "/feed/";
 }
 
 juce::StringArray LocalHttpServer::getRequestLines() const
@@ -61,7 +62,10 @@ void LocalHttpServer::run()
         std::unique_ptr<juce::StreamingSocket> connection (listener.waitForNextConnection());
 
         if (connection != nullptr)
+        {
+            ++connectionCount;
             serve (*connection);
+        }
     }
 }
 
@@ -129,12 +133,16 @@ void LocalHttpServer::serve (juce::StreamingSocket& connection)
 
     ++requestCount;
 
-    // Redirects: /feed/<word>.mwn -> /hop/1 -> ... -> /hop/<redirects>, which answers.
+    // Redirects: /feed/<word>.mwn -> /hop/1 -> ... -> /hop/<redirects>, which answers; or
+    // /feed/<word>.mwn -> redirectTo.
     const auto hop = path.startsWith ("/hop/") ? path.fromLastOccurrenceOf ("/", false, false).getIntValue() : 0;
+    const auto redirect = reply.redirectTo.isNotEmpty() && path.startsWith ("/feed/")
+                              ? reply.redirectTo
+                              : hop < reply.redirects ? "/hop/" + juce::String (hop + 1) : juce::String();
 
-    if (hop < reply.redirects)
+    if (redirect.isNotEmpty())
     {
-        sendText (connection, "HTTP/1.1 302 Found\r\nLocation: /hop/" + juce::String (hop + 1)
+        sendText (connection, "HTTP/1.1 " + juce::String (reply.redirectStatus) + " Elsewhere\r\nLocation: " + redirect
                                   + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         return;
     }

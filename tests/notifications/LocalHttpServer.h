@@ -1,5 +1,6 @@
-// A small HTTP server on 127.0.0.1 for the feed tests. It answers every request with one scripted
-// reply (or misbehaves as scripted), serves a bounded number of requests, and stops when destroyed.
+// A small HTTP server on 127.0.0.1 (or another loopback address) for the feed tests. It answers every
+// request with one scripted reply (or misbehaves as scripted), serves a bounded number of requests,
+// and stops when destroyed.
 #pragma once
 
 #include <juce_core/juce_core.h>
@@ -21,19 +22,25 @@ struct ScriptedReply
     juce::String body;
     Behaviour behaviour = Behaviour::whole;
     int redirects = 0; // redirects answered before the reply itself
+    int redirectStatus = 302;
+    juce::String redirectTo {}; // when set, a request for the feed's document is sent there instead
     juce::int64 hugeBytes = 10 * 1024 * 1024;
 };
 
 class LocalHttpServer : private juce::Thread
 {
 public:
-    explicit LocalHttpServer (ScriptedReply reply);
+    explicit LocalHttpServer (ScriptedReply reply, const juce::String& host = "127.0.0.1");
     ~LocalHttpServer() override;
 
-    /** "http://127.0.0.1:<port>/feed/": the base address to give the notification feed. */
+    /** "http://<host>:<port>/feed/": the base address to give the notification feed. */
     juce::String baseAddress() const;
+    int getPort() const { return port; }
 
     int getRequestCount() const { return requestCount.load(); }
+
+    /** Every connection accepted, whether or not a request came through it. */
+    int getConnectionCount() const { return connectionCount.load(); }
 
     /** The first line of every request received so far, and each request's headers. */
     juce::StringArray getRequestLines() const;
@@ -51,9 +58,10 @@ private:
     bool pauseUnlessStopping (int ms);
 
     const ScriptedReply reply;
+    const juce::String host;
     juce::StreamingSocket listener;
     int port = -1;
-    std::atomic<int> requestCount { 0 };
+    std::atomic<int> requestCount { 0 }, connectionCount { 0 };
     mutable juce::CriticalSection lock;
     juce::StringArray requestLines, requestHeaders;
 };

@@ -150,6 +150,74 @@ TEST_F (NotificationFeed, RequestIsAnEmptyPostForTheProductDocument)
     EXPECT_TRUE (server.getRequestHeaders()[0].containsIgnoreCase ("Content-Length: 0"));
 }
 
+TEST_F (NotificationFeed, EveryHopIsTheSameEmptyPost)
+{
+    LocalHttpServer server ({ 200, notice ("1.6.2", ""), Behaviour::whole, 0, 303, "/doc?from=feed" });
+    PluginNotifications feed (productWord, server.baseAddress());
+    feed.refreshNotifications();
+    ASSERT_TRUE (waitForFetch (feed));
+
+    ASSERT_EQ (server.getRequestCount(), 2);
+    EXPECT_EQ (server.getRequestLines().joinIntoString (" | "), "POST /feed/Grainfold.mwn HTTP/1.1 | POST /doc?from=feed HTTP/1.1");
+    for (const auto& headers : server.getRequestHeaders())
+        EXPECT_TRUE (headers.containsIgnoreCase ("Content-Length: 0")) << headers;
+    EXPECT_EQ (cacheFile().loadFileAsString(), notice ("1.6.2", "").replace ("\n", "\r\n"));
+}
+
+TEST_F (NotificationFeed, RedirectsStayWhereTheFirstRequestMayGo)
+{
+    // Two servers that record whether anything reached them: one at another loopback address, one
+    // at another port of 127.0.0.1.
+    const auto reply = notice ("1.9", "notify elsewhere");
+    LocalHttpServer elsewhere ({ 200, reply }, "127.0.0.2");
+    LocalHttpServer otherPort ({ 200, reply });
+    ASSERT_GT (elsewhere.getPort(), 0) << "no listener on 127.0.0.2";
+    const auto elsewherePort = juce::String (elsewhere.getPort());
+    const auto sameHostPort = juce::String (otherPort.getPort());
+
+    struct Case
+    {
+        const char* name;
+        int status;
+        juce::String location;
+        const LocalHttpServer& target;
+        bool followed;
+    };
+
+    const Case cases[] = {
+        { "another loopback address", 302, elsewhere.baseAddress() + "Grainfold.mwn", elsewhere, false },
+        { "another address without a scheme", 301, "//127.0.0.2:" + elsewherePort + "/x", elsewhere, false },
+        { "user info before another address", 307, "http://127.0.0.1@127.0.0.2:" + elsewherePort + "/x", elsewhere, false },
+        { "localhost", 303, "http://localhost:" + sameHostPort + "/x", otherPort, false },
+        { "https", 308, "https://127.0.0.1:" + sameHostPort + "/x", otherPort, false },
+        { "ftp", 302, "ftp://127.0.0.1:" + sameHostPort + "/x", otherPort, false },
+        { "another port of 127.0.0.1", 307, otherPort.baseAddress() + "Grainfold.mwn", otherPort, true },
+    };
+
+    const auto previous = notice ("1.6.5", "notify old");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        writeCache (previous);
+        const auto before = cacheFile().loadFileAsString();
+        const auto connectionsBefore = c.target.getConnectionCount();
+
+        LocalHttpServer server ({ 200, notice ("1.7", "x"), Behaviour::whole, 0, c.status, c.location });
+        {
+            const Watchdog watchdog (std::string ("redirect: ") + c.name);
+            PluginNotifications feed (productWord, server.baseAddress());
+            feed.refreshNotifications();
+            ASSERT_TRUE (waitForFetch (feed));
+            EXPECT_EQ (titlesOf (feed).joinIntoString (" | "), c.followed ? "New Version Available: v.1.9" : "New Version Available: v.1.6.5");
+        }
+
+        EXPECT_EQ (server.getRequestCount(), 1);
+        EXPECT_EQ (c.target.getConnectionCount() - connectionsBefore, c.followed ? 1 : 0);
+        EXPECT_EQ (cacheFile().loadFileAsString(), c.followed ? reply.replace ("\n", "\r\n") : before);
+    }
+}
+
 TEST_F (NotificationFeed, RepliesAreStoredWithCarriageReturnLineFeeds)
 {
     LocalHttpServer server ({ 200, "<a>\nb\r\nc\rd</a>" });
@@ -377,4 +445,63 @@ TEST (NotificationVersions, NewerVersionComparesFieldByField)
 
     EXPECT_FALSE (PluginNotifications::isNewerVersion ("", ""));
     EXPECT_FALSE (PluginNotifications::isNewerVersion ("99999999999999999999", "99999999999999999999"));
+}
+
+TEST (NotificationAddresses, EachBuildAsksOnlyItsOwnKindOfServer)
+{
+    using Rule = PluginNotifications::AddressRule;
+
+    struct Case
+    {
+        const char* address;
+        bool product;   // a product build may ask it
+        bool local;     // every other build may ask it
+    };
+
+    const Case cases[] = {
+        { "https://www.morrowtone.com/notifications/Grainfold.mwn", true, false },
+        { "HTTPS://www.morrowtone.com/x", true, false },
+        { "https://127.0.0.1:38110/x", true, false },
+        { "http://www.morrowtone.com/notifications/Grainfold.mwn", false, false },
+        { "http://127.0.0.1:38110/notifications/Grainfold.mwn", false, true },
+        { "http://127.0.0.1", false, true },
+        { "http://127.0.0.2:38110/x", false, false },
+        { "http://127.0.0.1.example.com/x", false, false },
+        { "http://127.0.0.1:80@example.com/x", false, false },
+        { "http://127.0.0.1:/x", false, false },
+        { "ftp://127.0.0.1/x", false, false },
+        { "//127.0.0.1/x", false, false },
+        { " https://example.com/x", false, false },
+        { "https://example.com/a b", false, false },
+        { "https://example.com\\@127.0.0.1/", false, false },
+        { "javascript:https://example.com", false, false },
+        { "https://", false, false },
+        { "", false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (PluginNotifications::isAllowedAddress (c.address, Rule::productServer), c.product) << c.address;
+        EXPECT_EQ (PluginNotifications::isAllowedAddress (c.address, Rule::localTestServer), c.local) << c.address;
+    }
+}
+
+TEST (NotificationAddresses, RedirectLocationsResolveAgainstTheAnsweringAddress)
+{
+    const juce::String feed ("http://127.0.0.1:5/feed/Grainfold.mwn?x=1");
+
+    const std::pair<juce::String, juce::String> cases[] = {
+        { "http://127.0.0.2/x", "http://127.0.0.2/x" },
+        { "HTTPS://example.com/x", "HTTPS://example.com/x" },
+        { "//127.0.0.2:7/x", "http://127.0.0.2:7/x" },
+        { "/hop/1", "http://127.0.0.1:5/hop/1" },
+        { "hop/1?y=2", "http://127.0.0.1:5/feed/hop/1?y=2" },
+        { "?y=2", "http://127.0.0.1:5/feed/Grainfold.mwn?y=2" },
+    };
+
+    for (const auto& [location, expected] : cases)
+        EXPECT_EQ (PluginNotifications::resolveRedirect (feed, location), expected) << location;
+
+    EXPECT_EQ (PluginNotifications::resolveRedirect ("https://example.com?q", "x"), "https://example.com/x");
+    EXPECT_EQ (PluginNotifications::resolveRedirect ("https://example.com", "/x"), "https://example.com/x");
 }
