@@ -19,9 +19,9 @@ constexpr juce::uint32 stateMagic = 0x21324356;
 // A save writes the preset name and the lock list with every character but plain ones as a
 // reference, and a character grows at most six times that way ('"', which a single-quoted
 // attribute holds as it is, becomes "&quot;"). So a host state is read up to six times the size of
-// any other document, plus room for the settings: every state of up to that size that loaded before
-// still loads, and so does what our save wrote from it. A state whose save would pass this size is
-// refused as it loads, so whatever we take we save as a state we take again.
+// any other document, plus room for the settings: every state that loaded while states had the
+// general limit still loads, and so does whatever a save wrote from it. A state whose save would
+// pass this size is refused as it loads, so whatever we take we save as a state we take again.
 constexpr size_t stateSizeLimit = 6 * SafeXml::documentSizeLimit + 4096;
 
 // Written with the most digits a value of 0 to 1 takes as a double's text, so a size measured with
@@ -62,9 +62,10 @@ bool savesWithinLimit (GrainfoldProcessor& processor, const juce::XmlElement& st
     element.setAttribute (presetKey, state.getStringAttribute (presetKey));
     element.setAttribute (lockKey, state.getStringAttribute (lockKey));
 
-    juce::MemoryBlock saved;
-    juce::AudioProcessor::copyXmlToBinary (element, saved);
-    return saved.getSize() - 9 <= stateSizeLimit;
+    // The text as copyXmlToBinary writes it.
+    juce::MemoryOutputStream saved;
+    element.writeTo (saved, juce::XmlElement::TextFormat().singleLine());
+    return saved.getDataSize() <= stateSizeLimit;
 }
 } // namespace
 

@@ -12,12 +12,6 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #pragma GCC diagnostic pop
 
-#if JUCE_WINDOWS
- #include <windows.h>
-#else
- #include <dlfcn.h>
-#endif
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -203,21 +197,18 @@ Bytes presetFile (const Bytes& component, juce::uint64 offset, juce::uint64 size
 /** How many XML documents the loaded module has read so far, from the count it exports. */
 std::uint64_t documentsCheckedByThePlugin()
 {
-    using Counter = std::uint64_t (*)();
-   #if JUCE_WINDOWS
-    const auto module = GetModuleHandleW (juce::File (vst3Path()).getFileName().toWideCharPointer());
-    const auto counter = module != nullptr ? reinterpret_cast<Counter> (GetProcAddress (module, "grainfoldDocumentsChecked")) : nullptr;
-    const auto count = counter != nullptr ? counter() : 0;
-   #else
-    const auto libraries = juce::File (vst3Path()).getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so");
-    void* module = libraries.isEmpty() ? nullptr : dlopen (libraries[0].getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
-    const auto counter = module != nullptr ? reinterpret_cast<Counter> (dlsym (module, "grainfoldDocumentsChecked")) : nullptr;
-    const auto count = counter != nullptr ? counter() : 0;
-    if (module != nullptr)
-        dlclose (module);
-   #endif
+    // The module file itself on Windows; on Linux the shared library inside the bundle. Opening it
+    // again finds the copy the host loaded.
+    auto file = juce::File (vst3Path());
+    if (file.isDirectory())
+        file = file.getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so").getFirst();
+
+    juce::DynamicLibrary module;
+    const auto counter = module.open (file.getFullPathName())
+                             ? reinterpret_cast<std::uint64_t (*)()> (module.getFunction ("grainfoldDocumentsChecked"))
+                             : nullptr;
     EXPECT_NE (counter, nullptr) << "the module exports its count of documents read";
-    return count;
+    return counter != nullptr ? counter() : 0;
 }
 
 struct FramingFixture : ::testing::Test
