@@ -1,5 +1,7 @@
 // VST3 component state: the bytes a host hands to IComponent::setState, through the built
-// Grainfold.vst3 module loaded as a host loads it.
+// Grainfold.vst3 module loaded as a host loads it. An input stops the run when one setState reads
+// more than one XML document (the module's own count says), or when a state it refuses has
+// changed what the component saves.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
 #include "pluginterfaces/base/ibstream.h"
@@ -43,11 +45,18 @@ public:
         return kResultOk;
     }
 
-    tresult PLUGIN_API write (void*, int32, int32* numBytesWritten) override
+    tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
     {
+        if (written == nullptr || numBytes < 0)
+        {
+            if (numBytesWritten != nullptr)
+                *numBytesWritten = 0;
+            return kResultFalse;
+        }
+        written->append (static_cast<const char*> (buffer), (size_t) numBytes);
         if (numBytesWritten != nullptr)
-            *numBytesWritten = 0;
-        return kResultFalse;
+            *numBytesWritten = numBytes;
+        return kResultOk;
     }
 
     tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
@@ -69,6 +78,9 @@ public:
         return kResultOk;
     }
 
+    /** Where the component's getState writes; a stream to read from has none. */
+    std::string* written = nullptr;
+
 private:
     const uint8_t* data;
     size_t size;
@@ -77,12 +89,23 @@ private:
 
 void* module = nullptr;
 Vst::IComponent* component = nullptr;
+uint64_t (*documentsChecked)() = nullptr;
 std::filesystem::path settingsRoot;
 
 [[noreturn]] void fail (const char* what)
 {
     std::fprintf (stderr, "%s\n", what);
     std::abort();
+}
+
+std::string savedState()
+{
+    std::string bytes;
+    InputStream out (nullptr, 0);
+    out.written = &bytes;
+    if (component->getState (&out) != kResultOk)
+        fail ("the component does not save its state");
+    return bytes;
 }
 
 void unload()
@@ -120,7 +143,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
     auto entry = reinterpret_cast<bool (*) (void*)> (dlsym (module, "ModuleEntry"));
     auto getFactory = reinterpret_cast<IPluginFactory* (PLUGIN_API*)()> (dlsym (module, "GetPluginFactory"));
-    if (entry == nullptr || getFactory == nullptr || ! entry (module))
+    documentsChecked = reinterpret_cast<uint64_t (*)()> (dlsym (module, "grainfoldDocumentsChecked"));
+    if (entry == nullptr || getFactory == nullptr || documentsChecked == nullptr || ! entry (module))
         fail ("the module has no usable entry points");
 
     auto* factory = getFactory();
@@ -141,7 +165,15 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    const auto before = savedState();
+    const auto checkedBefore = documentsChecked();
+
     InputStream stream (data, size);
-    component->setState (&stream);
+    const auto result = component->setState (&stream);
+
+    if (documentsChecked() - checkedBefore > 1)
+        fail ("one setState read more than one document");
+    if (result != kResultTrue && savedState() != before)
+        fail ("a refused state changed the component");
     return 0;
 }

@@ -16,6 +16,18 @@ const juce::Identifier lockKey ("ParameterLock");
 // Framing of AudioProcessor::copyXmlToBinary: magic, UTF-8 length, the text, a trailing NUL.
 constexpr juce::uint32 stateMagic = 0x21324356;
 
+// A save writes the preset name and the lock list with every character but plain ones as a
+// reference, and a character grows at most six times that way ('"', which a single-quoted
+// attribute holds as it is, becomes "&quot;"). So a host state is read up to six times the size of
+// any other document, plus room for the settings: every state that loaded while states had the
+// general limit still loads, and so does whatever a save wrote from it. A state whose save would
+// pass this size is refused as it loads, so whatever we take we save as a state we take again.
+constexpr size_t stateSizeLimit = 6 * SafeXml::documentSizeLimit + 4096;
+
+// Written with the most digits a value of 0 to 1 takes as a double's text, so a size measured with
+// it holds whatever the parameters are.
+const juce::String widestValueText = juce::String::repeatedString ("0", 24);
+
 juce::String attributeNameOf (const juce::AudioProcessorParameter& p)
 {
     return p.getName (50).removeCharacters (" ");
@@ -34,11 +46,26 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
         return {};
 
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    if (length <= 0 || length > sizeInBytes - 8 || (size_t) length > SafeXml::documentSizeLimit)
+    if (length <= 0 || length > sizeInBytes - 8 || (size_t) length > stateSizeLimit)
         return {};
 
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, length);
-    return SafeXml::parse (text, {});
+    return SafeXml::parse (text, { stateSizeLimit, 1 });
+}
+
+// Whether a save after taking this state stays within the size a state is read up to.
+bool savesWithinLimit (GrainfoldProcessor& processor, const juce::XmlElement& state)
+{
+    auto element = processor.createSettingsXml();
+    for (const auto* p : processor.getParameters())
+        element.setAttribute (attributeNameOf (*p), widestValueText);
+    element.setAttribute (presetKey, state.getStringAttribute (presetKey));
+    element.setAttribute (lockKey, state.getStringAttribute (lockKey));
+
+    // The text as copyXmlToBinary writes it.
+    juce::MemoryOutputStream saved;
+    element.writeTo (saved, juce::XmlElement::TextFormat().singleLine());
+    return saved.getDataSize() <= stateSizeLimit;
 }
 } // namespace
 
@@ -135,13 +162,15 @@ void GrainfoldProcessor::getStateInformation (juce::MemoryBlock& destData)
 void GrainfoldProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (const auto element = readStateXml (data, sizeInBytes))
-        applyStateXml (*element);
+        if (savesWithinLimit (*this, *element))
+            applyStateXml (*element);
 }
 
 bool GrainfoldProcessor::loadOwnState (const void* data, int sizeInBytes)
 {
     const auto element = readStateXml (data, sizeInBytes);
-    if (element == nullptr || ! element->getTagName().equalsIgnoreCase (identity.productName + "_SETTINGS"))
+    if (element == nullptr || ! element->getTagName().equalsIgnoreCase (identity.productName + "_SETTINGS")
+        || ! savesWithinLimit (*this, *element))
         return false;
 
     applyStateXml (*element);

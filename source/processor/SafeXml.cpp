@@ -4,12 +4,15 @@
 
 #include <expat.h>
 
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <type_traits>
 
 namespace
 {
+std::atomic<std::uint64_t> checkedCount { 0 };
+
 // What the checking parser has seen so far; any handler that meets something refused stops it.
 struct Check
 {
@@ -73,6 +76,8 @@ void XMLCALL onEntityDeclaration (void* userData, const XML_Char*, int, const XM
 // expat; comments are let through, as JUCE's parser skips them wherever well-formed text has them.
 SafeXml::Verdict isWellFormed (const char* bytes, size_t numBytes, int maxDepth)
 {
+    checkedCount.fetch_add (1, std::memory_order_relaxed);
+
     const std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype (&XML_ParserFree)>
         parser (XML_ParserCreate ("UTF-8"), &XML_ParserFree);
     if (parser == nullptr)
@@ -157,4 +162,14 @@ std::unique_ptr<juce::XmlElement> SafeXml::parseFile (const juce::File& file, co
         return {};
 
     return parse (text, limits);
+}
+
+std::uint64_t SafeXml::documentsChecked() noexcept
+{
+    return checkedCount.load (std::memory_order_relaxed);
+}
+
+std::uint64_t grainfoldDocumentsChecked()
+{
+    return SafeXml::documentsChecked();
 }

@@ -11,6 +11,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 class SafeXml
@@ -47,4 +48,17 @@ public:
 
     /** readText, then parse. */
     static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, const Limits& limits);
+
+    /** How many documents have reached the well-formedness check in this process: a count of the
+        parsing work, so a test can see how many documents one call read. */
+    static std::uint64_t documentsChecked() noexcept;
 };
+
+/** documentsChecked, exported by the plug-in modules, where a test host can find it by name. */
+extern "C"
+#if defined (_WIN32)
+__declspec (dllexport)
+#else
+__attribute__ ((visibility ("default")))
+#endif
+std::uint64_t grainfoldDocumentsChecked();

@@ -805,6 +805,72 @@ TEST (ClapPlugin, StateLoadRefusesAnythingButACompleteStateOfOurs)
 
 namespace
 {
+/** Our state's text with its "Preset" and "ParameterLock" attributes written as given, quotes and all. */
+std::string withPresetAndLocks (const std::string& text, const std::string& attributes)
+{
+    const auto from = text.find (" Preset=");
+    const auto to = text.rfind ("/>");
+    return text.substr (0, from) + " " + attributes + text.substr (to);
+}
+} // namespace
+
+TEST (ClapPlugin, EveryStateItTakesItSavesAsOneItTakesAgain)
+{
+    // A save writes some characters as references, longer than they stand: an e-acute as "&#233;",
+    // '>' as "&gt;", a tab as "&#9;", and a '"' (which a single-quoted attribute holds as it is)
+    // as "&quot;". A state that loads must save as one that loads again; one whose save could not
+    // is refused and changes nothing.
+    TestHost host;
+    std::string text;
+    {
+        Instance source (host);
+        InputEvents events;
+        events.add (0, masterGain, 0.125);
+        source.params->flush (source.plugin, &events.list, nullptr);
+        text = textOf (source.save());
+    }
+
+    auto repeated = [] (const std::string& unit, size_t times)
+    {
+        std::string r;
+        for (size_t i = 0; i < times; ++i)
+            r += unit;
+        return r;
+    };
+    const std::string unit = "\xc3\xa9>\t";
+    const auto lettersAsReferences = withPresetAndLocks (text, "Preset=\"" + repeated (unit, 3000)
+                                                         + "\" ParameterLock=\"Reverb Size|" + repeated (unit, 2800) + "\"");
+    const auto quotesOnly = [&] (size_t n) { return withPresetAndLocks (text, "Preset='" + std::string (n, '"') + "' ParameterLock=''"); };
+    const auto quotesAtTheDocumentLimit = quotesOnly (65536 - quotesOnly (0).size());
+
+    const struct { const char* name; std::string text; bool loads; } cases[] = {
+        { "25 kB of letters, '>' and tabs", lettersAsReferences, true },
+        { "64 KiB of quotes", quotesAtTheDocumentLimit, true },
+        { "70,000 quotes, more than a save may write", quotesOnly (70000), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        Instance first (host);
+        const auto before = first.save();
+        EXPECT_EQ (first.load (stateChunk (c.text)), c.loads) << c.name;
+        if (! c.loads)
+        {
+            EXPECT_TRUE (first.save() == before) << c.name << ": the state changed";
+            continue;
+        }
+
+        const auto saved = first.save();
+        EXPECT_EQ (first.value (masterGain), 0.125) << c.name;
+        Instance second (host);
+        EXPECT_TRUE (second.load (saved)) << c.name << ": " << saved.size() << " bytes saved";
+        EXPECT_TRUE (second.save() == saved) << c.name << ": the second instance saves " << second.save().size()
+                                             << " bytes, not the " << saved.size() << " it took";
+    }
+}
+
+namespace
+{
 std::string readBytes (const fs::path& path)
 {
     std::ifstream in (path, std::ios::binary);

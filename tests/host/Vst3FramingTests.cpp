@@ -13,8 +13,10 @@
 #pragma GCC diagnostic pop
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace grainfold::test;
 
@@ -171,14 +173,42 @@ Bytes settingsChunk (const Bytes& text)
     return littleEndian32 (0x21324356) + littleEndian32 ((juce::uint32) text.size() + 1) + text + Bytes (1, '\0');
 }
 
-/** A .vstpreset file as some hosts pass it whole: 48-byte header, the list at 48 with one entry,
-    then the data. */
-constexpr juce::uint64 presetDataStart = 48 + 8 + 20;
+/** A .vstpreset file as some hosts pass it whole: 48-byte header, the chunk list at 48 with one
+    "Comp" entry per (offset, size), then the data. */
+struct Entry { juce::uint64 offset, size; };
+
+constexpr juce::uint64 dataStartAfter (size_t numEntries) { return 48 + 8 + 20 * (juce::uint64) numEntries; }
+constexpr juce::uint64 presetDataStart = dataStartAfter (1);
+
+Bytes presetFile (const std::vector<Entry>& entries, const Bytes& data)
+{
+    auto file = "VST3" + littleEndian32 (1) + Bytes (32, '0') + littleEndian64 (48)
+              + "List" + littleEndian32 ((juce::uint32) entries.size());
+    for (const auto& e : entries)
+        file += "Comp" + littleEndian64 (e.offset) + littleEndian64 (e.size);
+    return file + data;
+}
 
 Bytes presetFile (const Bytes& component, juce::uint64 offset, juce::uint64 size)
 {
-    Bytes header = "VST3" + littleEndian32 (1) + Bytes (32, '0') + littleEndian64 (48);
-    return header + "List" + littleEndian32 (1) + "Comp" + littleEndian64 (offset) + littleEndian64 (size) + component;
+    return presetFile ({ { offset, size } }, component);
+}
+
+/** How many XML documents the loaded module has read so far, from the count it exports. */
+std::uint64_t documentsCheckedByThePlugin()
+{
+    // The module file itself on Windows; on Linux the shared library inside the bundle. Opening it
+    // again finds the copy the host loaded.
+    auto file = juce::File (vst3Path());
+    if (file.isDirectory())
+        file = file.getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so").getFirst();
+
+    juce::DynamicLibrary module;
+    const auto counter = module.open (file.getFullPathName())
+                             ? reinterpret_cast<std::uint64_t (*)()> (module.getFunction ("grainfoldDocumentsChecked"))
+                             : nullptr;
+    EXPECT_NE (counter, nullptr) << "the module exports its count of documents read";
+    return counter != nullptr ? counter() : 0;
 }
 
 struct FramingFixture : ::testing::Test
@@ -227,6 +257,8 @@ TEST_F (FramingFixture, MalformedFramingIsRefusedAndChangesNothing)
         { "VST3 file, chunk offset past the end", presetFile (valid, 1ull << 40, valid.size()) },
         { "VST3 file, chunk size past the end", presetFile (valid, presetDataStart, valid.size() + 1) },
         { "VST3 file, chunk offset negative", presetFile (valid, ~0ull - 7, 16) },
+        { "VST3 file, second entry past the end", presetFile ({ { dataStartAfter (2), valid.size() },
+                                                                { dataStartAfter (2), valid.size() + 1 } }, valid) },
         { "private-data size larger than the state", framed (valid, settingsChunk ("<a/>") + privateTail) },
         { "private-data size alone", privateTail },
         { "private-data trailer longer than the state", "VV" + littleEndian64 (0x30f70509530100ull) + "JUCEPrivateData" },
@@ -237,7 +269,7 @@ TEST_F (FramingFixture, MalformedFramingIsRefusedAndChangesNothing)
     {
         EXPECT_EQ (setState (*target, bytes), Steinberg::kResultFalse) << name;
         EXPECT_EQ (setState (*target, bytes, false), Steinberg::kResultFalse) << name << " (stream without a size)";
-        EXPECT_EQ (stateOf (*target), before) << name;
+        EXPECT_TRUE (stateOf (*target) == before) << name << ": the state changed";
     }
 }
 
@@ -281,4 +313,23 @@ TEST_F (FramingFixture, HostileSettingsInsideAGoodFrameChangeNothing)
         setState (*target, framed (valid, settingsChunk (chunkText)));
         EXPECT_EQ (stateOf (*target), before) << name;
     }
+}
+
+TEST_F (FramingFixture, AChunkListLoadsOneStateHoweverManyEntriesNameIt)
+{
+    // A list may name one state any number of times; it is read once, not once per entry.
+    const size_t entries = 1000;
+    const auto repeated = presetFile (std::vector<Entry> (entries, { dataStartAfter (entries), valid.size() }), valid);
+    const auto before = documentsCheckedByThePlugin();
+    EXPECT_EQ (setState (*target, repeated), Steinberg::kResultTrue);
+    EXPECT_EQ (documentsCheckedByThePlugin() - before, 1u) << "documents read for one setState";
+    EXPECT_TRUE (stateOf (*target) == valid) << "the named state is loaded";
+
+    // Of two states in one list, the first component entry is the one applied.
+    source->getParameters()[7]->setValue (0.875f);
+    const auto other = stateOf (*source);
+    const auto both = presetFile ({ { dataStartAfter (2), other.size() }, { dataStartAfter (2) + other.size(), valid.size() } },
+                                  other + valid);
+    EXPECT_EQ (setState (*target, both), Steinberg::kResultTrue);
+    EXPECT_TRUE (stateOf (*target) == other) << "the first entry's state is loaded";
 }

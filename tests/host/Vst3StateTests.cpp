@@ -33,12 +33,9 @@ std::unique_ptr<juce::XmlElement> settingsOf (const juce::MemoryBlock& component
                                                   (int) component.getSize() - chunkStart);
 }
 
-/** A host state for our plug-in carrying the given settings element, framed as our wrapper frames it. */
-juce::MemoryBlock hostStateWith (juce::AudioPluginInstance& plugin, const juce::XmlElement& settings)
+/** A host state for our plug-in carrying the given processor chunk, framed as our wrapper frames it. */
+juce::MemoryBlock hostStateWith (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& chunk)
 {
-    juce::MemoryBlock chunk;
-    juce::AudioProcessor::copyXmlToBinary (settings, chunk);
-
     auto component = componentStateOf (plugin);
     component.setSize (16 + 160);
     component.append (chunk.getData(), chunk.getSize());
@@ -59,6 +56,25 @@ juce::MemoryBlock hostStateWith (juce::AudioPluginInstance& plugin, const juce::
     juce::MemoryBlock result;
     juce::AudioProcessor::copyXmlToBinary (*xml, result);
     return result;
+}
+
+/** The same, carrying the given settings element. */
+juce::MemoryBlock hostStateWith (juce::AudioPluginInstance& plugin, const juce::XmlElement& settings)
+{
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (settings, chunk);
+    return hostStateWith (plugin, chunk);
+}
+
+/** The processor's chunk framing around a settings text as it stands: magic, length, text, NUL. */
+juce::MemoryBlock chunkOf (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return out.getMemoryBlock();
 }
 } // namespace
 
@@ -224,4 +240,47 @@ TEST (Vst3HostState, AudioRunsThroughTheStoredModuleOrder)
     const double level = rmsOfDifference (first, silence);
     for (const auto other : { std::array<int, 6> { 0, 1, 2, 3, 4, 5 }, std::array<int, 6> { 2, 4, 0, 1, 3, 5 } })
         EXPECT_GT (rmsOfDifference (first, renderWithOrder (other)), 0.05 * level) << other[0] << other[1] << other[2];
+}
+
+TEST (Vst3HostState, AStateThatGrowsWhenSavedLoadsAgainInAnotherInstance)
+{
+    // A state may hold characters that a save writes as references: an e-acute as "&#233;", '>' as
+    // "&gt;", a tab as "&#9;". About 25 kB of them as they stand saves to well over 64 KiB.
+    const auto unit = juce::String (juce::CharPointer_UTF8 ("\xc3\xa9>\t"));
+    const auto preset = juce::String::repeatedString (unit, 3000);
+    const auto locks = "Reverb Size|" + juce::String::repeatedString (unit, 2800);
+
+    auto source = loadPlugin();
+    ASSERT_NE (source, nullptr);
+    auto settings = settingsOf (componentStateOf (*source));
+    ASSERT_NE (settings, nullptr);
+    settings->setAttribute ("ReverbSize", 0.125);
+    settings->removeAttribute ("Preset");
+    settings->removeAttribute ("ParameterLock");
+    const auto text = settings->toString (juce::XmlElement::TextFormat().singleLine()).replace (
+        "/>", " Preset=\"" + preset + "\" ParameterLock=\"" + locks + "\"/>");
+    ASSERT_LT (text.getNumBytesAsUTF8(), 26000u);
+
+    auto first = loadPlugin();
+    ASSERT_NE (first, nullptr);
+    const auto state = hostStateWith (*first, chunkOf (text));
+    first->setStateInformation (state.getData(), (int) state.getSize());
+
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+    auto second = loadPlugin();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    for (auto* plugin : { first.get(), second.get() })
+    {
+        const auto* which = plugin == first.get() ? "first instance" : "second instance";
+        const auto restored = settingsOf (componentStateOf (*plugin));
+        ASSERT_NE (restored, nullptr) << which;
+        EXPECT_TRUE (restored->getStringAttribute ("Preset") == preset)
+            << which << ": preset name of " << restored->getStringAttribute ("Preset").length() << " characters";
+        EXPECT_TRUE (restored->getStringAttribute ("ParameterLock") == locks)
+            << which << ": lock list of " << restored->getStringAttribute ("ParameterLock").length() << " characters";
+        EXPECT_DOUBLE_EQ (restored->getDoubleAttribute ("ReverbSize"), 0.125) << which;
+    }
 }
