@@ -1,8 +1,12 @@
 // The frame every unit runs its effect in: skip while off, keep a dry copy, run the effect in
-// place, then crossfade dry to wet by the enable ramp.
+// place, then crossfade dry to wet by the enable ramp. Once per block the frame checks what the
+// unit put out: a NaN or infinity there (from its input or from its own state) is put out as
+// silence, and the unit clears its signal memory, so from the next block on it runs as a fresh
+// unit would, its settings and ramps kept.
 #pragma once
 
 #include "EnableRamp.h"
+#include "NonFinite.h"
 
 #include <algorithm>
 #include <vector>
@@ -46,6 +50,7 @@ protected:
 
         effect (out, n);
         crossfade (out, d, n);
+        recoverIfNonFinite (out, n);
     }
 
     template <typename Effect>
@@ -80,6 +85,13 @@ protected:
         }
         crossfadeIdle (outL + i, dl + i, n - i);
         crossfadeIdle (outR + i, dr + i, n - i);
+
+        if (! (nonfinite::allFinite (outL, n) && nonfinite::allFinite (outR, n)))
+        {
+            nonfinite::copyCleaned (outL, outL, n);
+            nonfinite::copyCleaned (outR, outR, n);
+            clearSignalState();
+        }
     }
 
     /** runMono for a left and a right unit at once, in place: effect (xl, xr, n) runs both
@@ -108,11 +120,29 @@ protected:
         caller has checked that the unit is not off and that n is within the capacity. */
     void keepDry (const float* x, int n)        { std::copy (x, x + n, dry[0].data()); }
 
-    void fadeFromDry (float* out, int n) { crossfade (out, dry[0].data(), n); }
+    void fadeFromDry (float* out, int n)
+    {
+        crossfade (out, dry[0].data(), n);
+        recoverIfNonFinite (out, n);
+    }
+
+    /** Clears everything the signal has passed through (filter and follower states, delay
+        lines) to what a freshly built unit holds. Settings, ramps, oscillators and noise
+        generators, which the signal never reaches, run on. */
+    virtual void clearSignalState() noexcept = 0;
 
     EnableRamp enable;
 
 private:
+    void recoverIfNonFinite (float* out, int n) noexcept
+    {
+        if (! nonfinite::allFinite (out, n))
+        {
+            nonfinite::copyCleaned (out, out, n);
+            clearSignalState();
+        }
+    }
+
     /** out = (out - dry) r + dry, r the enable ramp's next value for each sample. */
     void crossfade (float* out, const float* d, int n)
     {
