@@ -70,10 +70,10 @@ public:
 
     static constexpr float silenceDb = -144.5f;
 
-    /** The most the detector's power follower takes in per sample: a side-chain level of 1e6
-        (+120 dB over full scale, where the gain is already below -100 dB at every setting).
-        No real signal comes near it; anything louder would overflow the square to infinity and
-        stop the detector for good. */
+    /** The most the detector's power follower takes in per sample: a side-chain level of 1e6,
+        +120 dB over full scale, where the reduction is already 120 dB or more at every amount
+        above zero. No real signal comes near it. Without the bound a level of about 2e19 or more
+        squares to infinity, and the detector would have to start over from silence. */
     static constexpr float maxDetectorPower = 1.0e12f;
 
 protected:

@@ -48,6 +48,34 @@ namespace nonfinite
             out[i] = alsoTo[i] = in[i] - in[i] == 0.0f ? in[i] : 0.0f;
     }
 
+    /** out = (out - dry) r + dry over n samples; true when every sample written is finite. The
+        check rides along with the crossfade every unit runs anyway. */
+    inline bool crossfade (float* out, const float* dry, float r, int n) noexcept
+    {
+        int i = 0;
+       #if GRAINFOLD_NONFINITE_SSE2
+        const __m128 rv = _mm_set1_ps (r);
+        __m128 bad = _mm_setzero_ps();
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 d = _mm_loadu_ps (dry + i);
+            const __m128 y = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (out + i), d), rv), d);
+            _mm_storeu_ps (out + i, y);
+            bad = _mm_or_ps (bad, _mm_sub_ps (y, y));
+        }
+        const bool lanesFinite = _mm_movemask_epi8 (_mm_cmpeq_epi32 (_mm_castps_si128 (bad), _mm_setzero_si128())) == 0xffff;
+       #else
+        const bool lanesFinite = true;
+       #endif
+        float s = 0.0f;
+        for (; i < n; ++i)
+        {
+            out[i] = (out[i] - dry[i]) * r + dry[i];
+            s += out[i] - out[i];
+        }
+        return lanesFinite && s == 0.0f;
+    }
+
     /** True when all n samples are finite. */
     inline bool allFinite (const float* x, int n) noexcept
     {

@@ -49,8 +49,8 @@ protected:
             std::copy (in, in + n, out);
 
         effect (out, n);
-        crossfade (out, d, n);
-        recoverIfNonFinite (out, n);
+        if (! crossfade (out, d, n))
+            recover (out, n);
     }
 
     template <typename Effect>
@@ -83,14 +83,14 @@ protected:
             outL[i] = (outL[i] - dl[i]) * r + dl[i];
             outR[i] = (outR[i] - dr[i]) * r + dr[i];
         }
-        crossfadeIdle (outL + i, dl + i, n - i);
-        crossfadeIdle (outR + i, dr + i, n - i);
+        const bool rampedFinite = i == 0 || (nonfinite::allFinite (outL, i) && nonfinite::allFinite (outR, i));
+        const bool leftFinite = crossfadeIdle (outL + i, dl + i, n - i);
+        const bool rightFinite = crossfadeIdle (outR + i, dr + i, n - i);
 
-        if (! (nonfinite::allFinite (outL, n) && nonfinite::allFinite (outR, n)))
+        if (! (rampedFinite && leftFinite && rightFinite))
         {
             nonfinite::copyCleaned (outL, outL, n);
-            nonfinite::copyCleaned (outR, outR, n);
-            clearSignalState();
+            recover (outR, n);
         }
     }
 
@@ -122,8 +122,8 @@ protected:
 
     void fadeFromDry (float* out, int n)
     {
-        crossfade (out, dry[0].data(), n);
-        recoverIfNonFinite (out, n);
+        if (! crossfade (out, dry[0].data(), n))
+            recover (out, n);
     }
 
     /** Clears everything the signal has passed through (filter and follower states, delay
@@ -134,17 +134,16 @@ protected:
     EnableRamp enable;
 
 private:
-    void recoverIfNonFinite (float* out, int n) noexcept
+    /** What went out non-finite goes out as silence, and the unit starts again from silence. */
+    void recover (float* out, int n) noexcept
     {
-        if (! nonfinite::allFinite (out, n))
-        {
-            nonfinite::copyCleaned (out, out, n);
-            clearSignalState();
-        }
+        nonfinite::copyCleaned (out, out, n);
+        clearSignalState();
     }
 
-    /** out = (out - dry) r + dry, r the enable ramp's next value for each sample. */
-    void crossfade (float* out, const float* d, int n)
+    /** out = (out - dry) r + dry, r the enable ramp's next value for each sample; true when
+        every sample written is finite. */
+    bool crossfade (float* out, const float* d, int n)
     {
         int i = 0;
         for (; i < n && enable.isRamping(); ++i)
@@ -152,16 +151,15 @@ private:
             const float r = enable.next();
             out[i] = (out[i] - d[i]) * r + d[i];
         }
-        crossfadeIdle (out + i, d + i, n - i);
+        const bool idleFinite = crossfadeIdle (out + i, d + i, n - i);
+        return idleFinite && (i == 0 || nonfinite::allFinite (out, i));
     }
 
-    /** The same while the ramp stands still: one r for every sample, a loop the compiler can
-        run several samples at a time. */
-    void crossfadeIdle (float* out, const float* d, int n) const noexcept
+    /** The same while the ramp stands still: one r for every sample, several samples at a
+        time. */
+    bool crossfadeIdle (float* out, const float* d, int n) const noexcept
     {
-        const float r = enable.idleValue();
-        for (int i = 0; i < n; ++i)
-            out[i] = (out[i] - d[i]) * r + d[i];
+        return nonfinite::crossfade (out, d, enable.idleValue(), n);
     }
 
     int capacity;

@@ -238,10 +238,10 @@ void GrainfoldProcessor::processAudio (float* left, float* right, int n)
     if (fullyBypassed || n < 1)
         return;
 
-    // A NaN or infinity from the host is taken as silence, before the engine and the bypass
-    // crossfade's dry copy see it.
-    nonfinite::copyCleaned (left, left, dryBuffer.getWritePointer (0), n);
-    nonfinite::copyCleaned (right, right, dryBuffer.getWritePointer (1), n);
+    // The bypass crossfade's dry copy takes a NaN or infinity from the host as silence, as the
+    // engine does with its input.
+    nonfinite::copyCleaned (left, dryBuffer.getWritePointer (0), n);
+    nonfinite::copyCleaned (right, dryBuffer.getWritePointer (1), n);
 
     if (engine->isStereo())
         engine->processStereo (left, right, left, right, n);

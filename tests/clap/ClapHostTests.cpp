@@ -759,7 +759,7 @@ TEST (ClapPlugin, ProcessCallsRunWithDenormalsFlushed)
         if (block >= 2) // past the 10 ms ramp of the mix
             for (auto& ch : out)
                 for (float x : ch)
-                    largest = std::max (largest, std::abs (x));
+                    largest = std::max<float> (largest, std::abs (x));
     }
     EXPECT_EQ (largest, 0.0f);
    #else

@@ -92,7 +92,7 @@ TEST (Vst3BadInput, ProcessCallsRunWithDenormalsFlushed)
         plugin->processBlock (buffer, midi);
         EXPECT_EQ (_mm_getcsr(), hostFlags) << "block " << k;
         if (k >= 2) // past the 10 ms ramp of the mix
-            largest = std::max ({ largest, buffer.getMagnitude (0, 0, block), buffer.getMagnitude (1, 0, block) });
+            largest = std::max<float> ({ largest, buffer.getMagnitude (0, 0, block), buffer.getMagnitude (1, 0, block) });
     }
     EXPECT_EQ (largest, 0.0f);
     plugin->releaseResources();
