@@ -22,6 +22,12 @@ public:
             dry[c].assign ((size_t) capacity, 0.0f);
     }
 
+    virtual ~UnitFrame() = default;
+    UnitFrame (const UnitFrame&) = default;
+    UnitFrame (UnitFrame&&) = default;
+    UnitFrame& operator= (const UnitFrame&) = default;
+    UnitFrame& operator= (UnitFrame&&) = default;
+
     void setEnabled (bool on)           { enable.setEnabled (on); }
     bool isOff() const noexcept         { return enable.isOff(); }
     const EnableRamp& getEnableRamp() const noexcept { return enable; }
