@@ -1,9 +1,9 @@
 // A bad sample from outside (NaN, an infinity, an absurd finite level) must not break any unit for
-// good. Each unit (its left and right instances, as the engine runs them), and the whole engine in
-// stereo and in mono, runs beside a twin built with the same seeds and settings and fed the same
-// audio, except that where the first gets the bad samples the twin gets silence. From the block
-// after the bad one the output must be finite, and once the bad input's tail has died away it
-// must match the twin's (the compressor's gain reduction included).
+// good. Each unit (its left and right instances, as the engine runs them; one tilt unit also on
+// its own), and the whole engine in stereo and in mono, runs beside a twin built with the same
+// seeds and settings and fed the same audio, except that where the first gets the bad samples the
+// twin gets silence. From the block after the bad one the output must be finite, and once the bad
+// input's tail has died away it must match the twin's (the compressor's gain reduction included).
 #include "AutomatedRender.h"
 #include "DspTestHelpers.h"
 #include "FixedSeeds.h"
