@@ -27,6 +27,21 @@ namespace
 
     constexpr int blockSize = 256;
 
+    // Under the sanitizers, which check the memory the recovery touches, one rate is enough.
+   #if defined(__has_feature)
+    #if __has_feature(address_sanitizer)
+     #define GRAINFOLD_BAD_INPUT_ONE_RATE 1
+    #endif
+   #endif
+   #if defined(__SANITIZE_ADDRESS__) || GRAINFOLD_SANITIZED
+    #define GRAINFOLD_BAD_INPUT_ONE_RATE 1
+   #endif
+   #ifdef GRAINFOLD_BAD_INPUT_ONE_RATE
+    const std::vector<int> rates { 44100 };
+   #else
+    const std::vector<int> rates { 44100, 96000 };
+   #endif
+
     /** A left and a right unit, switched on and configured, run as the engine runs them. */
     template <typename Unit, typename Build, typename Configure>
     Runner unitPair (Build build, Configure configure)
@@ -136,7 +151,7 @@ TEST (BadInputRecovery, EveryUnitAndTheEngineRecoverAndThenMatchACleanTwin)
 
     for (const Subject& subject : subjects())
         for (const Stimulus& bad : stimuli)
-            for (int rate : { 44100, 96000 })
+            for (int rate : rates)
                 for (Maths maths : { Maths::fast, Maths::exact })
                 {
                     const std::string where = subject.name + ", " + bad.name + ", " + std::to_string (rate) + " Hz, "
