@@ -77,6 +77,11 @@ public:
         return y;
     }
 
+    /** Silence in the filter's memory, as when it was built. */
+    void clearState() noexcept { z1 = z2 = 0.0f; }
+    /** Adds each state variable times zero to sum: 0 while they are finite, NaN otherwise. */
+    float finiteSum (float sum) const noexcept { return sum + z1 * 0.0f + z2 * 0.0f; }
+
     /** A filter's coefficients and state copied into a local, so a loop that runs several
         filters per sample keeps them in registers; store() writes the state back (and the
         filter keeps its own coefficients). */

@@ -161,7 +161,7 @@ void CompressorUnit::detect (const float* input, float* reductionDb, int n)
         for (; i + 2 <= n; i += 2)
         {
             const float x0 = reductionDb[i], x1 = reductionDb[i + 1];
-            const float xx0 = x0 * x0, xx1 = x1 * x1;
+            const float xx0 = std::min (x0 * x0, maxDetectorPower), xx1 = std::min (x1 * x1, maxDetectorPower);
             const float p0 = power = (power - xx0) * powerCoefficient + xx0;
             const float p1 = power = (power - xx1) * powerCoefficient + xx1;
 
@@ -187,7 +187,7 @@ void CompressorUnit::detect (const float* input, float* reductionDb, int n)
     for (; i < n; ++i)
     {
         const float x = reductionDb[i];
-        const float xx = x * x;
+        const float xx = std::min (x * x, maxDetectorPower);
         power = (power - xx) * powerCoefficient + xx;
         reductionDb[i] = follow (levelOf (power));
     }
@@ -281,6 +281,24 @@ void CompressorUnit::applyGain (float* outL, float* outR, int n)
     }
 }
 
+bool CompressorUnit::detectorIsFinite() const noexcept
+{
+    float sum = lowShelf.finiteSum (highShelf.finiteSum (power * 0.0f));
+    for (const LevelFollower& f : followers)
+        sum += f.state * 0.0f;
+    return sum + finalFollower.state * 0.0f == 0.0f;
+}
+
+void CompressorUnit::clearSignalState() noexcept
+{
+    lowShelf.clearState();
+    highShelf.clearState();
+    power = 0.0f;
+    for (LevelFollower& f : followers)
+        f.state = 0.0f;
+    finalFollower.state = 0.0f;
+}
+
 void CompressorUnit::processStereo (const float* inL, const float* inR, float* outL, float* outR, int n)
 {
     runStereo (inL, inR, outL, outR, n, [this] (float* l, float* r, int len)
@@ -291,6 +309,11 @@ void CompressorUnit::processStereo (const float* inL, const float* inR, float* o
 
         detect (side, reduction.data(), len);
         applyGain (l, r, len);
+
+        // A detector gone non-finite leaves the output finite but stops the compression for
+        // good: the frame's check of the output would not see it.
+        if (! detectorIsFinite())
+            clearSignalState();
     });
 }
 
@@ -300,5 +323,7 @@ void CompressorUnit::processMono (const float* in, float* out, int n)
     {
         detect (x, reduction.data(), len);
         applyGain (x, nullptr, len);
+        if (! detectorIsFinite())
+            clearSignalState();
     });
 }

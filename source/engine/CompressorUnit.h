@@ -70,7 +70,19 @@ public:
 
     static constexpr float silenceDb = -144.5f;
 
+    /** The most the detector's power follower takes in per sample: a side-chain level of 1e6,
+        +120 dB over full scale, where the reduction is already 120 dB or more at every amount
+        above zero. No real signal comes near it. Without the bound a level of about 2e19 or more
+        squares to infinity, and the detector would have to start over from silence. */
+    static constexpr float maxDetectorPower = 1.0e12f;
+
+protected:
+    void clearSignalState() noexcept override;
+
 private:
+    /** True while every stage of the detector holds a finite value. */
+    bool detectorIsFinite() const noexcept;
+
     void amountStep (float a);
     void envelopeStep (float e);
     /** The final follower's attack for envelope e. */

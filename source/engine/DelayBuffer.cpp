@@ -156,3 +156,8 @@ void DelayBuffer::processAllpass (const float* in, float* out, int n)
         out[i] = y;
     }
 }
+
+void DelayBuffer::clear() noexcept
+{
+    std::fill (data.begin(), data.end(), 0.0f);
+}

@@ -17,6 +17,8 @@ public:
     void processAllpass (const float* in, float* out, int n);
 
     int getLength() const noexcept { return length; }
+    /** Silence in the whole line; the write position stays. */
+    void clear() noexcept;
 
     // Feedback gain; keeps its constructed state (0.01, 441 steps).
     LinearSmoother<float> gainRamp;

@@ -487,3 +487,10 @@ void DistortionUnit::blockDc (float* x, int len)
         x[i] = y;
     }
 }
+
+void DistortionUnit::clearSignalState() noexcept
+{
+    preShelf.clearState();
+    postShelf.clearState();
+    dcIn = dcOut = 0.0f;
+}

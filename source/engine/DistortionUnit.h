@@ -53,6 +53,9 @@ public:
     float getPositiveScale() const noexcept { return positiveScale; }
     float getNegativeScale() const noexcept { return negativeScale; }
 
+protected:
+    void clearSignalState() noexcept override;
+
 private:
     // The ramps and everything the shaper derives from them.
     struct ShaperSetting

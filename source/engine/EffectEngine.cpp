@@ -1,5 +1,7 @@
 #include "EffectEngine.h"
 
+#include "NonFinite.h"
+
 #include <algorithm>
 
 EffectEngine::EffectEngine (int rate, int maxBlockSize, int channels, Maths maths)
@@ -71,12 +73,11 @@ void EffectEngine::processStereo (const float* inL, const float* inR, float* out
 {
     n = std::min (n, capacity);
 
+    // A NaN or infinity from outside is taken as silence, on the processed and the dry path.
     if (n > 0)
     {
-        std::copy (inL, inL + n, dryL.data());
-        std::copy (inR, inR + n, dryR.data());
-        if (inL != outL) std::copy (inL, inL + n, outL);
-        if (inR != outR) std::copy (inR, inR + n, outR);
+        nonfinite::copyCleaned (inL, outL, dryL.data(), n);
+        nonfinite::copyCleaned (inR, outR, dryR.data(), n);
     }
 
     for (int id : moduleOrder)
@@ -90,10 +91,7 @@ void EffectEngine::processMono (const float* in, float* out, int n)
     n = std::min (n, capacity);
 
     if (n > 0)
-    {
-        std::copy (in, in + n, dryL.data());
-        if (in != out) std::copy (in, in + n, out);
-    }
+        nonfinite::copyCleaned (in, out, dryL.data(), n);
 
     for (int id : moduleOrder)
         runModule (id, out, nullptr, std::max (n, 0));

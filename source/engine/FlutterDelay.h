@@ -27,6 +27,8 @@ public:
     void setExactMaths (bool exact)     { sineLfo.exact = exact; }
 
     int getMaxModulation() const noexcept { return maxModulation; }
+    /** Silence in the line; the write position and the oscillators stay. */
+    void clear() noexcept               { line.fill (0.0f); }
 
     static constexpr int length = 400;
     static constexpr int guard = 3;

@@ -216,3 +216,13 @@ void ReverbUnit::addWet (float* x, const float* y, int len)
     for (; i < len; ++i)
         x[i] = a * y[i] + x[i];
 }
+
+void ReverbUnit::clearSignalState() noexcept
+{
+    for (DelayBuffer& line : combs)
+        line.clear();
+    for (DelayBuffer& line : allpasses)
+        line.clear();
+    colorFilter.z = 0.0f;
+    highPass.lowPass.z = 0.0f;
+}

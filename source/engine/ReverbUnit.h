@@ -46,6 +46,9 @@ public:
     const DelayBuffer& getAllpass (int k) const      { return allpasses[(size_t) k]; }
     const OnePoleFilter& getColorFilter() const      { return colorFilter; }
 
+protected:
+    void clearSignalState() noexcept override;
+
 private:
     /** The tail of x up to the high-pass, in a buffer of this unit's. */
     float* wet (const float* x, int len, const ReverbUnit* leader);

@@ -195,3 +195,12 @@ void SamplerUnit::processPair (SamplerUnit& left, SamplerUnit& right, float* xl,
         right.process (xr, xr, n, &left);
     }
 }
+
+void SamplerUnit::clearSignalState() noexcept
+{
+    // The hold phase is timing, not signal: it runs on.
+    heldValue = 0.0f;
+    smoother.z = 0.0f;
+    preFilter.z = 0.0f;
+    postFilter.z = 0.0f;
+}

@@ -49,6 +49,9 @@ public:
     static constexpr double minLevels = 8.0, maxLevels = 8388608.0;
     static constexpr double minRate = 0.05, maxRate = 1.0;
 
+protected:
+    void clearSignalState() noexcept override;
+
 private:
     struct Voice;
     /** The effect over a block in place, inside the unit's frame. */

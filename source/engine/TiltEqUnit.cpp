@@ -151,3 +151,9 @@ void TiltEqUnit::processPair (TiltEqUnit& left, TiltEqUnit& right, float* xl, fl
         right.process (xr, xr, n, &left);
     }
 }
+
+void TiltEqUnit::clearSignalState() noexcept
+{
+    lowShelf.clearState();
+    highShelf.clearState();
+}

@@ -43,6 +43,9 @@ public:
     static constexpr float maxTiltDb = 12.0f;
     static constexpr float minCutoffHz = 100.0f, maxCutoffHz = 10000.0f;
 
+protected:
+    void clearSignalState() noexcept override;
+
 private:
     int sampleRate;
     BiquadFilter lowShelf, highShelf;

@@ -1,8 +1,12 @@
 // The frame every unit runs its effect in: skip while off, keep a dry copy, run the effect in
-// place, then crossfade dry to wet by the enable ramp.
+// place, then crossfade dry to wet by the enable ramp. Once per block the frame checks what the
+// unit put out: a NaN or infinity there (from its input or from its own state) is put out as
+// silence, and the unit clears its signal memory, so from the next block on it runs as a fresh
+// unit would, its settings and ramps kept.
 #pragma once
 
 #include "EnableRamp.h"
+#include "NonFinite.h"
 
 #include <algorithm>
 #include <vector>
@@ -17,6 +21,12 @@ public:
         for (int c = 0; c < std::min (numChannels, 2); ++c)
             dry[c].assign ((size_t) capacity, 0.0f);
     }
+
+    virtual ~UnitFrame() = default;
+    UnitFrame (const UnitFrame&) = default;
+    UnitFrame (UnitFrame&&) = default;
+    UnitFrame& operator= (const UnitFrame&) = default;
+    UnitFrame& operator= (UnitFrame&&) = default;
 
     void setEnabled (bool on)           { enable.setEnabled (on); }
     bool isOff() const noexcept         { return enable.isOff(); }
@@ -45,7 +55,8 @@ protected:
             std::copy (in, in + n, out);
 
         effect (out, n);
-        crossfade (out, d, n);
+        if (! crossfade (out, d, n))
+            recover (out, n);
     }
 
     template <typename Effect>
@@ -78,8 +89,15 @@ protected:
             outL[i] = (outL[i] - dl[i]) * r + dl[i];
             outR[i] = (outR[i] - dr[i]) * r + dr[i];
         }
-        crossfadeIdle (outL + i, dl + i, n - i);
-        crossfadeIdle (outR + i, dr + i, n - i);
+        const bool rampedFinite = i == 0 || (nonfinite::allFinite (outL, i) && nonfinite::allFinite (outR, i));
+        const bool leftFinite = crossfadeIdle (outL + i, dl + i, n - i);
+        const bool rightFinite = crossfadeIdle (outR + i, dr + i, n - i);
+
+        if (! (rampedFinite && leftFinite && rightFinite))
+        {
+            nonfinite::copyCleaned (outL, outL, n);
+            recover (outR, n);
+        }
     }
 
     /** runMono for a left and a right unit at once, in place: effect (xl, xr, n) runs both
@@ -108,13 +126,30 @@ protected:
         caller has checked that the unit is not off and that n is within the capacity. */
     void keepDry (const float* x, int n)        { std::copy (x, x + n, dry[0].data()); }
 
-    void fadeFromDry (float* out, int n) { crossfade (out, dry[0].data(), n); }
+    void fadeFromDry (float* out, int n)
+    {
+        if (! crossfade (out, dry[0].data(), n))
+            recover (out, n);
+    }
+
+    /** Clears everything the signal has passed through (filter and follower states, delay
+        lines) to what a freshly built unit holds. Settings, ramps, oscillators and noise
+        generators, which the signal never reaches, run on. */
+    virtual void clearSignalState() noexcept = 0;
 
     EnableRamp enable;
 
 private:
-    /** out = (out - dry) r + dry, r the enable ramp's next value for each sample. */
-    void crossfade (float* out, const float* d, int n)
+    /** What went out non-finite goes out as silence, and the unit starts again from silence. */
+    void recover (float* out, int n) noexcept
+    {
+        nonfinite::copyCleaned (out, out, n);
+        clearSignalState();
+    }
+
+    /** out = (out - dry) r + dry, r the enable ramp's next value for each sample; true when
+        every sample written is finite. */
+    bool crossfade (float* out, const float* d, int n)
     {
         int i = 0;
         for (; i < n && enable.isRamping(); ++i)
@@ -122,16 +157,15 @@ private:
             const float r = enable.next();
             out[i] = (out[i] - d[i]) * r + d[i];
         }
-        crossfadeIdle (out + i, d + i, n - i);
+        const bool idleFinite = crossfadeIdle (out + i, d + i, n - i);
+        return idleFinite && (i == 0 || nonfinite::allFinite (out, i));
     }
 
-    /** The same while the ramp stands still: one r for every sample, a loop the compiler can
-        run several samples at a time. */
-    void crossfadeIdle (float* out, const float* d, int n) const noexcept
+    /** The same while the ramp stands still: one r for every sample, several samples at a
+        time. */
+    bool crossfadeIdle (float* out, const float* d, int n) const noexcept
     {
-        const float r = enable.idleValue();
-        for (int i = 0; i < n; ++i)
-            out[i] = (out[i] - d[i]) * r + d[i];
+        return nonfinite::crossfade (out, d, enable.idleValue(), n);
     }
 
     int capacity;

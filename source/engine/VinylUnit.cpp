@@ -627,3 +627,12 @@ void VinylUnit::addSurfacePair (VinylUnit& left, VinylUnit& right, float* xl, fl
     left.addSurface (xl, count);
     right.addSurface (xr, count);
 }
+
+void VinylUnit::clearSignalState() noexcept
+{
+    // The crackle, rumble and hiss sources never see the signal: they run on.
+    envelope = 0.0f;
+    for (BiquadFilter* f : { &ageHighPass, &ageLowPass, &agePeakLow, &agePeakHigh })
+        f->clearState();
+    flutterDelay.clear();
+}

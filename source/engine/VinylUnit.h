@@ -64,6 +64,9 @@ public:
     static constexpr float dustLimit = 0.82f;
     static constexpr float noiseScale = 0.6f;
 
+protected:
+    void clearSignalState() noexcept override;
+
 private:
     /** Dust and hiss added to the signal. */
     void addSurface (float* x, int n);

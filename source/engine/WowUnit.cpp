@@ -163,3 +163,9 @@ void WowUnit::runStill (float* x, int count)
     }
     writeIndex = w;
 }
+
+void WowUnit::clearSignalState() noexcept
+{
+    // The write position and the wave's phase stay: only the line's contents were signal.
+    std::fill (line.begin(), line.end(), 0.0f);
+}

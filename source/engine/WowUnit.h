@@ -27,6 +27,9 @@ public:
 
     static int lineLength (int sampleRate, double lfoRateHz, double depthSemitones);
 
+protected:
+    void clearSignalState() noexcept override;
+
 private:
     /** Where a sample is read: between slots i and j, a fraction f of the way. */
     struct Read

@@ -2,6 +2,8 @@
 
 #include "Scrambled.h"
 
+#include "engine/NonFinite.h"
+
 #include "notifications/PluginNotifications.h"
 #include "vellum/SharedData.h"
 #include "vellum/VellumLookAndFeel.h"
@@ -236,8 +238,10 @@ void GrainfoldProcessor::processAudio (float* left, float* right, int n)
     if (fullyBypassed || n < 1)
         return;
 
-    juce::FloatVectorOperations::copy (dryBuffer.getWritePointer (0), left, n);
-    juce::FloatVectorOperations::copy (dryBuffer.getWritePointer (1), right, n);
+    // The bypass crossfade's dry copy takes a NaN or infinity from the host as silence, as the
+    // engine does with its input.
+    nonfinite::copyCleaned (left, dryBuffer.getWritePointer (0), n);
+    nonfinite::copyCleaned (right, dryBuffer.getWritePointer (1), n);
 
     if (engine->isStereo())
         engine->processStereo (left, right, left, right, n);

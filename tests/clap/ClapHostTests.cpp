@@ -21,6 +21,7 @@
  #include <sys/socket.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -29,9 +30,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
+
+#if defined(__SSE__) || defined(_M_X64)
+ #include <xmmintrin.h>
+#endif
 
 #if GRAINFOLD_CLAP_TEST_X11
  #include <X11/Xlib.h>
@@ -687,6 +693,85 @@ TEST (ClapPlugin, FlushAppliesEventsWhileNotProcessing)
     EXPECT_EQ (instance.value (masterBypass), 0.0);
     EXPECT_EQ (instance.value (3), 0.75);
     EXPECT_TRUE (out.received.empty()) << "host changes are not echoed back";
+}
+
+// A NaN or an infinity from the host, with every module on: no sample that comes out is
+// non-finite, the bad ones included, and the effect sounds as before once the audio is good again.
+TEST (ClapPlugin, ABadInputSampleNeverBreaksTheSound)
+{
+    TestHost host;
+    Instance instance (host);
+    ASSERT_TRUE (instance.activate (44100.0, 512));
+    InputEvents allOn;
+    for (auto id : moduleSwitches)
+        allOn.add (0, id, 1.0);
+
+    const auto energyOfBlocks = [&instance] (int blocks, bool bad)
+    {
+        double energy = 0.0;
+        for (int block = 0; block < blocks; ++block)
+        {
+            auto in = sine (2, 512, 44100.0, 441.0, instance.steadyTime);
+            if (bad && block == 0)
+            {
+                in[0][100] = std::numeric_limits<float>::quiet_NaN();
+                in[1][200] = std::numeric_limits<float>::infinity();
+            }
+            auto out = silence (2, 512);
+            EXPECT_EQ (instance.process (in, out), CLAP_PROCESS_CONTINUE);
+            EXPECT_TRUE (allFinite (out)) << "block " << block << (bad ? " from the bad one" : "");
+            for (auto& ch : out)
+                for (float x : ch)
+                    energy += (double) x * x;
+        }
+        return energy;
+    };
+
+    auto in = sine (2, 512, 44100.0);
+    auto out = silence (2, 512);
+    ASSERT_EQ (instance.process (in, out, &allOn), CLAP_PROCESS_CONTINUE);
+    energyOfBlocks (300, false); // past the modules' fade-in and the flutter's slow start
+    const double before = energyOfBlocks (40, false);
+    energyOfBlocks (40, true);
+    const double after = energyOfBlocks (40, false);
+    EXPECT_GT (after, 0.5 * before);
+    EXPECT_LT (after, 2.0 * before);
+}
+
+// Subnormal input with Mix at 0: the output is the dry signal, whose last step adds the input to
+// a product of zero. With denormals treated as zero, as every process call must run, that gives
+// exactly 0; otherwise the subnormal input itself. The host thread's own flags stay as they were.
+TEST (ClapPlugin, ProcessCallsRunWithDenormalsFlushed)
+{
+   #if defined(__SSE__) || defined(_M_X64)
+    const unsigned int hostFlags = _mm_getcsr();
+    ASSERT_EQ (hostFlags & 0x8040u, 0u) << "the test needs a host thread that keeps denormals";
+
+    TestHost host;
+    Instance instance (host);
+    ASSERT_TRUE (instance.activate (44100.0, 512));
+    InputEvents dryOnly;
+    dryOnly.add (0, 23, 0.0); // Mix
+
+    float largest = 0.0f;
+    for (int block = 0; block < 20; ++block)
+    {
+        auto in = silence (2, 512);
+        for (auto& ch : in)
+            for (size_t i = 0; i < ch.size(); ++i)
+                ch[i] = (i % 2 == 0 ? 1.0f : -1.0f) * 1.0e-39f;
+        auto out = silence (2, 512);
+        ASSERT_EQ (instance.process (in, out, block == 0 ? &dryOnly : nullptr), CLAP_PROCESS_CONTINUE);
+        EXPECT_EQ (_mm_getcsr(), hostFlags) << "block " << block;
+        if (block >= 2) // past the 10 ms ramp of the mix
+            for (auto& ch : out)
+                for (float x : ch)
+                    largest = std::max<float> (largest, std::abs (x));
+    }
+    EXPECT_EQ (largest, 0.0f);
+   #else
+    GTEST_SKIP() << "no SSE control register here";
+   #endif
 }
 
 TEST (ClapPlugin, StateRoundTripsIntoAFreshInstance)

@@ -219,3 +219,38 @@ TEST (CompressorUnit, GivesTheSameBitsHoweverTheBlockIsCut)
     same (l1, l2, "left output");
     same (r1, r2, "right output");
 }
+
+// A finite sample far louder than any real signal (its square overflows a float) is a loud
+// transient like any other: the detector ducks the gain below that of a twin that never got it,
+// then lets go, rather than going dead or starting over with no reduction at all.
+TEST (CompressorUnit, AnAbsurdlyLoudSampleDucksTheGainAndIsThenLetGo)
+{
+    ScopedFlushDenormals ftz;
+
+    SettledCompressor hit (1.0f, 0.5f), twin (1.0f, 0.5f);
+    UniformRandom noise (3);
+    std::vector<float> in ((size_t) block);
+    double hitLevel = 0.0, twinLevel = 0.0;
+    for (int k = 0; k < 400; ++k)
+    {
+        noise.fill (in.data(), block);
+        for (float& x : in)
+            x *= 0.3f;
+        auto a = in, b = in;
+        if (k == 100)
+            a[0] = 3.0e19f;
+        a = hit.render (a);
+        b = twin.render (b);
+        if (k == 101)
+            for (int i = 0; i < block; ++i)
+            {
+                hitLevel += (double) a[(size_t) i] * a[(size_t) i];
+                twinLevel += (double) b[(size_t) i] * b[(size_t) i];
+            }
+        if (k == 399)
+        {
+            EXPECT_EQ (a, b) << "let go";
+        }
+    }
+    EXPECT_LT (toDb (std::sqrt (hitLevel / twinLevel)), -6.0) << "the block after the loud sample";
+}
