@@ -119,6 +119,12 @@ juce::int32 GrainfoldProcessor::getPluginIDForMainBusConfig (const juce::AudioCh
 
 // -- audio path --------------------------------------------------------------------------------
 
+bool GrainfoldProcessor::isUsableSampleRate (double rate) noexcept
+{
+    constexpr double lowestStableRate = 1000.0;
+    return std::isfinite (rate) && rate >= lowestStableRate;
+}
+
 void GrainfoldProcessor::ensureEngine (int n)
 {
     workBuffer.setSize (2, n, false, false, true);

@@ -34,6 +34,10 @@ public:
 
     juce::AudioProcessorEditor* createEditor() override;
 
+    /** True for a rate every unit runs stably and bounded at. Both wrappers refuse any other rate
+        where their format lets a plug-in refuse; prepareToPlay itself still takes whatever it gets. */
+    static bool isUsableSampleRate (double rate) noexcept;
+
     // What the editor shows and draws with (message thread).
     vellum::VellumLookAndFeel& getVellumLookAndFeel() noexcept      { return *lookAndFeel; }
     SharedData& getSharedData() noexcept                            { return *sharedData; }
