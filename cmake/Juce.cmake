@@ -14,6 +14,7 @@
 #   double can hold, so such a number reads as infinity or zero (in both readers: MinGW has its own).
 # - The curl code drops a reply's status line from the header text but parses that text as if it began
 #   with one, so the first header after the status line (often Location in a redirect) is lost.
+# - Further fixes stand one to a file in patches/*.cmake, each saying what it mends.
 # The copy is made again whenever this file or a file in patches/ changes.
 if(CMAKE_CROSSCOMPILING)
     # Cross builds use the build machine's JUCE package: its juceaide runs here, and the modules it
@@ -114,6 +115,13 @@ if(NOT _patched_level STREQUAL _patch_level)
         "        if (! header.contains (\":\") && header.startsWithIgnoreCase (\"HTTP/\"))\n            responseHeaders.clear();"
         "        if (! header.contains (\":\") && header.startsWithIgnoreCase (\"HTTP/\"))\n            responseHeaders = header;"
         "the status-line branch of the header callback")
+
+    # --- Further fixes, one file each: patches/*.cmake, applied in name order ----------------------
+    file(GLOB _juce_patch_scripts "${CMAKE_CURRENT_LIST_DIR}/patches/*.cmake")
+    list(SORT _juce_patch_scripts)
+    foreach(_script IN LISTS _juce_patch_scripts)
+        include("${_script}")
+    endforeach()
 
     file(WRITE "${GRAINFOLD_JUCE_MODULES}/.patched" "${_patch_level}")
 endif()
