@@ -4,6 +4,8 @@
 #include "processor/SafeFile.h"
 #include "processor/SafeXml.h"
 
+#include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -41,10 +43,7 @@ const char* const newVersionTitle = "New Version Available: v.";
 const char* const newVersionText = "Log in to your account to download the new version.";
 const char* const accountPage = "https://www.morrowtone.com/account";
 
-// Reads are taken in small pieces so that the whole-fetch limit is checked often even on a slow
-// connection; the stall time-out itself is curl's (below 100 B/s for requestTimeoutMs).
 constexpr int readChunkBytes = 1024;
-constexpr double fetchLimitMs = 4.0 * PluginNotifications::requestTimeoutMs;
 
 // This build's rule for where the feed's requests may go.
 constexpr auto addressRule = GRAINFOLD_PRODUCT_BUILD ? PluginNotifications::AddressRule::productServer
@@ -113,6 +112,44 @@ juce::String withCrLfLineEnds (const juce::String& text)
     return out.toUTF8();
 }
 
+// Runs an action once a moment has come, on a thread of its own, unless destroyed before; the
+// destructor returns promptly. A read from a WebInputStream returns only when the bytes it asked
+// for have come, the transfer has ended or the request is cancelled (curl's stall limit lets a
+// server drip 100 bytes a second for ever), so the fetch's time limit is kept by cancelling the
+// request from outside when it passes.
+class Alarm : private juce::Thread
+{
+public:
+    Alarm (double whenMs, std::function<void()> actionToRun)
+        : juce::Thread ("MorrowtonePNLimit"), when (whenMs), action (std::move (actionToRun))
+    {
+    }
+
+    ~Alarm() override { stopThread (-1); } // notifies the wait below
+
+    bool start() { return startThread(); }
+
+private:
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            const auto left = when - juce::Time::getMillisecondCounterHiRes();
+
+            if (left <= 0.0)
+            {
+                action();
+                return;
+            }
+
+            wait ((int) std::ceil (left));
+        }
+    }
+
+    const double when;
+    const std::function<void()> action;
+};
+
 // What one request brought: the body of a reply that arrived whole with a 2xx status, within the
 // size cap; or, for a redirect, the Location it names; or neither.
 struct Answer
@@ -121,7 +158,7 @@ struct Answer
     juce::String location;
 };
 
-Answer askOnce (juce::WebInputStream& stream, const juce::Thread& worker, double deadline)
+Answer askOnce (juce::WebInputStream& stream, const juce::Thread& worker)
 {
     if (! stream.connect (nullptr) || stream.isError())
         return {};
@@ -141,7 +178,7 @@ Answer askOnce (juce::WebInputStream& stream, const juce::Thread& worker, double
 
     for (;;)
     {
-        if (worker.threadShouldExit() || juce::Time::getMillisecondCounterHiRes() > deadline)
+        if (worker.threadShouldExit())
             return {};
 
         const auto wanted = juce::jmin (readChunkBytes, PluginNotifications::maxReplyBytes + 1 - (int) body.getSize());
@@ -168,10 +205,11 @@ Answer askOnce (juce::WebInputStream& stream, const juce::Thread& worker, double
 
 PluginNotifications::PluginNotifications (const juce::String& word) : PluginNotifications (word, {}) {}
 
-PluginNotifications::PluginNotifications (const juce::String& word, const juce::String& server)
+PluginNotifications::PluginNotifications (const juce::String& word, const juce::String& server, int limitMs)
     : juce::Thread ("MorrowtonePN"),
       productWord (word),
       serverAddress (server),
+      fetchLimitMs (limitMs),
       settings (JucePlugin_Name, JucePlugin_Manufacturer)
 {
 }
@@ -235,29 +273,51 @@ void PluginNotifications::run()
     auto address = (serverAddress.isNotEmpty() ? serverAddress : builtInServer.decode()) + productWord + ".mwn";
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + fetchLimitMs;
 
+    {
+        const juce::ScopedLock sl (streamLock);
+        outOfTime = false;
+    }
+
+    // At the limit the open request is cancelled, whatever it waits for, and no later one opens.
+    Alarm alarm (deadline, [this]
+    {
+        const juce::ScopedLock sl (streamLock);
+        outOfTime = true;
+
+        if (activeStream != nullptr)
+            activeStream->cancel();
+    });
+
+    if (! alarm.start())
+        return;
+
     // The network layer under JUCE (curl, WinINet or the system's) would follow a redirect wherever
     // it points, so it is told to follow none: each redirect is followed here, as a new request to
     // an address that must pass the same rule as the first.
     for (int redirects = 0;; ++redirects)
     {
-        if (! isAllowedAddress (address, addressRule) || juce::Time::getMillisecondCounterHiRes() > deadline)
+        const auto leftMs = deadline - juce::Time::getMillisecondCounterHiRes();
+
+        if (! isAllowedAddress (address, addressRule) || leftMs <= 0.0)
             return;
 
         // POST with an empty body, to the address exactly as checked: without parsing, a query in a
-        // redirect's address stays in the address instead of moving into the body.
+        // redirect's address stays in the address instead of moving into the body. No request's
+        // own time-out reaches past the limit (curl rounds it up to whole seconds).
         juce::WebInputStream stream (juce::URL::createWithoutParsing (address), true);
-        stream.withConnectionTimeout (requestTimeoutMs).withNumRedirectsToFollow (0);
+        stream.withConnectionTimeout (juce::jlimit (1, requestTimeoutMs, (int) std::ceil (leftMs)))
+              .withNumRedirectsToFollow (0);
 
         {
             const juce::ScopedLock sl (streamLock);
 
-            if (threadShouldExit())
+            if (threadShouldExit() || outOfTime)
                 return;
 
             activeStream = &stream;
         }
 
-        const auto answer = askOnce (stream, *this, deadline);
+        const auto answer = askOnce (stream, *this);
 
         {
             const juce::ScopedLock sl (streamLock);

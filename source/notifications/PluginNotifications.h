@@ -25,8 +25,10 @@ public:
     explicit PluginNotifications (const juce::String& productWord);
 
     /** Fetches from another server (tests use one on 127.0.0.1). Only an address this build's
-        rule allows is ever contacted (see isAllowedAddress). */
-    PluginNotifications (const juce::String& productWord, const juce::String& serverAddress);
+        rule allows is ever contacted (see isAllowedAddress). Tests may shorten the whole fetch's
+        time limit to match a server that keeps a faster pace. */
+    PluginNotifications (const juce::String& productWord, const juce::String& serverAddress,
+                         int fetchLimitMs = defaultFetchLimitMs);
 
     /** Cancels a fetch in progress and waits for the worker, which then ends promptly. */
     ~PluginNotifications() override;
@@ -60,7 +62,11 @@ public:
     /** True when the dotted version candidate is above reference, field by field. */
     static bool isNewerVersion (const juce::String& candidate, const juce::String& reference);
 
+    /** Each request's time-out, cut to the time left when less is left. */
     static constexpr int requestTimeoutMs = 5000;
+    /** The whole fetch, every redirect and the body included, ends within this (plus the moment a
+        cancelled request takes to return) from its first request. */
+    static constexpr int defaultFetchLimitMs = 4 * requestTimeoutMs;
     static constexpr int fetchDelayMs = 250;
     static constexpr int maxRedirects = 5;
     static constexpr int maxReplyBytes = 16 * 1024;
@@ -73,6 +79,7 @@ private:
 
     const juce::String productWord;
     const juce::String serverAddress; // empty: the built-in address, deciphered on use
+    const int fetchLimitMs;
     ProductIdentity settings;
 
     mutable juce::CriticalSection recordsLock; // records, unreadCount, lastMarkedId
@@ -80,8 +87,10 @@ private:
     int unreadCount = 0;
     juce::String lastMarkedId;
 
-    juce::CriticalSection streamLock;               // lets the destructor cancel the open request
+    // Lets the destructor, and the fetch's own alarm at its time limit, cancel the open request.
+    juce::CriticalSection streamLock;
     juce::WebInputStream* activeStream = nullptr;
+    bool outOfTime = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginNotifications)
 };

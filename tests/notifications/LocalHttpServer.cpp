@@ -63,7 +63,9 @@ void LocalHttpServer::run()
 
         if (connection != nullptr)
         {
-            ++connectionCount;
+            if (connectionCount++ == 0)
+                firstConnectionTime = juce::Time::getMillisecondCounterHiRes();
+
             serve (*connection);
         }
     }
@@ -142,6 +144,9 @@ void LocalHttpServer::serve (juce::StreamingSocket& connection)
 
     if (redirect.isNotEmpty())
     {
+        if (! pauseUnlessStopping (reply.redirectDelayMs))
+            return;
+
         sendText (connection, "HTTP/1.1 " + juce::String (reply.redirectStatus) + " Elsewhere\r\nLocation: " + redirect
                                   + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         return;
@@ -154,6 +159,9 @@ void LocalHttpServer::serve (juce::StreamingSocket& connection)
         }
         return;
     }
+
+    if (! pauseUnlessStopping (reply.replyDelayMs))
+        return;
 
     const auto body = reply.body.toStdString();
     auto announced = (juce::int64) body.size();
@@ -170,9 +178,13 @@ void LocalHttpServer::serve (juce::StreamingSocket& connection)
     switch (reply.behaviour)
     {
         case ScriptedReply::Behaviour::trickle:
-            for (auto c : body)
-                if (! pauseUnlessStopping (1000) || connection.write (&c, 1) != 1)
+            for (size_t sent = 0; sent < body.size(); sent += (size_t) reply.trickleBytes)
+            {
+                const auto piece = (int) juce::jmin ((size_t) reply.trickleBytes, body.size() - sent);
+
+                if (! pauseUnlessStopping (reply.trickleIntervalMs) || connection.write (body.data() + sent, piece) != piece)
                     return;
+            }
             break;
 
         case ScriptedReply::Behaviour::huge:

@@ -14,7 +14,7 @@ struct ScriptedReply
         whole,     // status, Content-Length and the whole body
         cutShort,  // announces more bytes than it sends, then closes
         silent,    // reads the request and never answers
-        trickle,   // sends the headers, then one body byte a second
+        trickle,   // sends the headers, then trickleBytes body bytes every trickleIntervalMs
         huge       // announces and streams hugeBytes bytes
     };
 
@@ -25,6 +25,10 @@ struct ScriptedReply
     int redirectStatus = 302;
     juce::String redirectTo {}; // when set, a request for the feed's document is sent there instead
     juce::int64 hugeBytes = 10 * 1024 * 1024;
+    int trickleBytes = 1;
+    int trickleIntervalMs = 1000;
+    int redirectDelayMs = 0; // each redirect is answered this late
+    int replyDelayMs = 0;    // and the reply's headers this late
 };
 
 class LocalHttpServer : private juce::Thread
@@ -38,6 +42,9 @@ public:
     int getPort() const { return port; }
 
     int getRequestCount() const { return requestCount.load(); }
+
+    /** When the first connection was accepted (Time::getMillisecondCounterHiRes), or 0. */
+    double getFirstConnectionTime() const { return firstConnectionTime.load(); }
 
     /** Every connection accepted, whether or not a request came through it. */
     int getConnectionCount() const { return connectionCount.load(); }
@@ -62,6 +69,7 @@ private:
     juce::StreamingSocket listener;
     int port = -1;
     std::atomic<int> requestCount { 0 }, connectionCount { 0 };
+    std::atomic<double> firstConnectionTime { 0.0 };
     mutable juce::CriticalSection lock;
     juce::StringArray requestLines, requestHeaders;
 };

@@ -245,6 +245,60 @@ TEST_F (NotificationFeed, DestroyingDuringASilentFetchReturnsPromptly)
     EXPECT_LT (took, 2500.0) << "destruction took " << took << " ms";
 }
 
+// The product's limit and the server's pace scaled down by ten: the limit is 2 s and hops take
+// 0.45 s. What curl itself enforces is not scaled (its stall limit is 100 bytes a second, its
+// time-outs whole seconds), so the body drips at 260 bytes a second, clear of that limit; a read
+// of 1 KiB still outlasts the limit by seconds.
+TEST_F (NotificationFeed, WholeFetchEndsAtItsTimeLimitWhateverTheServerDoes)
+{
+    constexpr int limitMs = 2000;
+    const auto body = notice ("1.7.0", "notify") + juce::String::repeatedString (" ", 2000);
+
+    const auto reply = [&] (Behaviour behaviour, int redirects, int redirectDelayMs, int replyDelayMs)
+    {
+        ScriptedReply r { 200, body, behaviour, redirects };
+        r.trickleBytes = 26;
+        r.trickleIntervalMs = 100;
+        r.redirectDelayMs = redirectDelayMs;
+        r.replyDelayMs = replyDelayMs;
+        return r;
+    };
+
+    struct Case
+    {
+        const char* name;
+        ScriptedReply reply;
+        bool accepted;
+    };
+
+    const Case cases[] = {
+        { "slow hops, then a dripping body", reply (Behaviour::trickle, 3, 450, 0), false },
+        { "slow hops, then headers later than the limit", reply (Behaviour::whole, 3, 450, 4000), false },
+        { "slow hops, then the whole reply in time", reply (Behaviour::whole, 3, 300, 0), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        writeCache (notice ("1.6.5", "notify old"));
+        const auto before = cacheFile().loadFileAsString();
+
+        LocalHttpServer server (c.reply);
+        double took = 0.0;
+        {
+            const Watchdog watchdog (std::string ("time limit: ") + c.name);
+            PluginNotifications feed (productWord, server.baseAddress(), limitMs);
+            feed.refreshNotifications();
+            ASSERT_TRUE (waitForFetch (feed, 30000));
+            took = juce::Time::getMillisecondCounterHiRes() - server.getFirstConnectionTime();
+        }
+
+        EXPECT_LE (took, limitMs + 1000.0) << "the fetch ended " << took << " ms after its first request";
+        EXPECT_EQ (server.getRequestCount(), c.reply.redirects + 1) << "the last request was never made";
+        EXPECT_EQ (cacheFile().loadFileAsString(), c.accepted ? body.replace ("\n", "\r\n") : before);
+    }
+}
+
 TEST_F (NotificationFeed, PlainHttpGoesOnlyTo127001)
 {
     LocalHttpServer server ({ 200, notice ("1.7.0", "notify") });
