@@ -1562,4 +1562,49 @@ TEST (ClapGui, SetParentRefusesAnIdThatIsNoWindow)
 }
 #endif
 
+#if defined(_WIN32)
+TEST (ClapGui, RefusesSizesOutsideItsLimitsAndHandlesThatAreNoWindow)
+{
+    TestHost host;
+    host.offerTimers = false;
+    Instance instance (host);
+    const auto* gui = instance.ext<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_NE (gui, nullptr);
+    ASSERT_TRUE (gui->create (instance.plugin, CLAP_WINDOW_API_WIN32, false));
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE (gui->get_size (instance.plugin, &w, &h));
+
+    constexpr uint32_t most = std::numeric_limits<uint32_t>::max();
+    const struct { uint32_t w, h; } refused[] = {
+        { 0, 0 }, { 449, 222 }, { 1800, 891 }, { most, most }, { 32768, 32768 }, { 100000, 1 }, { 300, 1000000 },
+    };
+    for (const auto& row : refused)
+    {
+        SCOPED_TRACE (::testing::Message() << row.w << " x " << row.h);
+        EXPECT_FALSE (gui->set_size (instance.plugin, row.w, row.h));
+        uint32_t nowW = 0, nowH = 0;
+        EXPECT_TRUE (gui->get_size (instance.plugin, &nowW, &nowH));
+        EXPECT_EQ (std::make_pair (nowW, nowH), std::make_pair (w, h));
+    }
+
+    HWND gone = CreateWindowExW (0, L"STATIC", L"gone", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                 nullptr, nullptr, GetModuleHandleW (nullptr), nullptr);
+    ASSERT_NE (gone, nullptr);
+    DestroyWindow (gone);
+    clap_window_t window {};
+    window.api = CLAP_WINDOW_API_WIN32;
+    window.win32 = gone;
+    EXPECT_FALSE (gui->set_parent (instance.plugin, &window));
+
+    HWND parent = CreateWindowExW (0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000, 600,
+                                   nullptr, nullptr, GetModuleHandleW (nullptr), nullptr);
+    ASSERT_NE (parent, nullptr);
+    window.win32 = parent;
+    EXPECT_TRUE (gui->set_parent (instance.plugin, &window));
+    EXPECT_NE (GetWindow (parent, GW_CHILD), nullptr);
+    gui->destroy (instance.plugin);
+    DestroyWindow (parent);
+}
+#endif
+
 } // namespace
