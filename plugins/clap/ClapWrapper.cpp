@@ -24,7 +24,18 @@
 #include <array>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <memory>
+
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #ifndef WIN32_LEAN_AND_MEAN
+  #define WIN32_LEAN_AND_MEAN
+ #endif
+ #include <windows.h>
+#endif
 
 
 namespace
@@ -662,6 +673,8 @@ private:
 
     static void guiDestroy (const clap_plugin_t* p) { self (p).destroyEditor(); }
 
+    // The editor's scale follows its size (set_size), and both window systems embed in physical
+    // pixels, so a host's scale is ignored, whatever its value, as CLAP allows.
     static bool guiSetScale (const clap_plugin_t*, double) { return false; }
 
     static bool guiGetSize (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
@@ -702,7 +715,7 @@ private:
         if (editor == nullptr || width == nullptr || height == nullptr || ! editor->isResizable())
             return false;
 
-        auto bounds = juce::Rectangle<int> ((int) *width, (int) *height);
+        auto bounds = juce::Rectangle<int> (toInt (*width), toInt (*height));
         if (auto* constrainer = editor->getConstrainer())
         {
             const auto current = editor->getBounds();
@@ -713,15 +726,33 @@ private:
         return true;
     }
 
+    // A host is to ask adjust_size first; a size outside the editor's limits is refused and leaves the
+    // editor as it is. Taken as given, a huge size wraps (X11 sizes are 16-bit) or exhausts memory for
+    // the window's image.
     static bool guiSetSize (const clap_plugin_t* p, uint32_t width, uint32_t height)
     {
         auto& me = self (p);
-        if (me.editor == nullptr)
+        if (me.editor == nullptr || ! isWithinLimits (*me.editor, width, height))
             return false;
         const juce::ScopedValueSetter<bool> fromHost (me.hostIsResizing, true);
         me.editor->setSize ((int) width, (int) height);
         return true;
     }
+
+    static bool isWithinLimits (juce::AudioProcessorEditor& editor, uint32_t width, uint32_t height)
+    {
+        const auto* constrainer = editor.getConstrainer();
+        if (! editor.isResizable() || constrainer == nullptr)
+            return width == (uint32_t) editor.getWidth() && height == (uint32_t) editor.getHeight();
+
+        const auto within = [] (uint32_t v, int lowest, int highest)
+        { return (int64_t) v >= (int64_t) lowest && (int64_t) v <= (int64_t) highest; };
+        return within (width, constrainer->getMinimumWidth(), constrainer->getMaximumWidth())
+            && within (height, constrainer->getMinimumHeight(), constrainer->getMaximumHeight());
+    }
+
+    // Host sizes are unsigned; beyond int they mean "as large as possible", never a negative size.
+    static int toInt (uint32_t v) { return (int) juce::jmin (v, (uint32_t) std::numeric_limits<int>::max()); }
 
     static bool guiSetParent (const clap_plugin_t* p, const clap_window_t* window)
     {
@@ -735,14 +766,46 @@ private:
        #else
         void* const parent = (void*) window->x11;
        #endif
-        if (parent == nullptr)
+        if (parent == nullptr || ! isNativeWindow (parent))
             return false;
 
+        // JUCE keeps an existing window (and its old parent) when the style is unchanged, so a new
+        // parent needs a new window.
         editor->setVisible (false);
+        if (editor->isOnDesktop())
+            editor->removeFromDesktop();
         editor->addToDesktop (0, parent);
         editor->setVisible (true);
         return true;
     }
+
+   #if JUCE_WINDOWS
+    static bool isNativeWindow (void* handle) { return IsWindow ((HWND) handle) != FALSE; }
+   #elif JUCE_LINUX || JUCE_BSD
+    // X11 reports an unknown window only through the process's error handler, whose default ends the
+    // process; the check traps that one error and puts the host's handler back at once.
+    static bool isNativeWindow (void* handle)
+    {
+        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+        if (display == nullptr)
+            return false;
+
+        auto* x = juce::X11Symbols::getInstance();
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        x->xSync (display, False);
+        xErrorTrapped = false;
+        const auto hostHandler = x->xSetErrorHandler ([] (::Display*, XErrorEvent*) { xErrorTrapped = true; return 0; });
+        XWindowAttributes attributes {};
+        const auto found = x->xGetWindowAttributes (display, (::Window) handle, &attributes) != 0;
+        x->xSync (display, False);
+        x->xSetErrorHandler (hostHandler);
+        return found && ! xErrorTrapped;
+    }
+
+    static inline bool xErrorTrapped = false;
+   #else
+    static bool isNativeWindow (void*) { return false; }
+   #endif
 
     static bool guiSetTransient (const clap_plugin_t*, const clap_window_t*) { return false; }
     static void guiSuggestTitle (const clap_plugin_t*, const char*) {}

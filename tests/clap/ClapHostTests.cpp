@@ -41,6 +41,7 @@
 
 #if GRAINFOLD_CLAP_TEST_X11
  #include <X11/Xlib.h>
+ #include <X11/Xutil.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -1328,4 +1329,282 @@ TEST (ClapGui, EmbedsTheEditorInAHostWindow)
     XCloseDisplay (display);
 }
 #endif
+
+#if GRAINFOLD_CLAP_TEST_X11
+// -- editor calls a host may get wrong ----------------------------------------------------------
+
+// The editor's limits (a fixed aspect ratio between them).
+constexpr uint32_t minWidth = 450, minHeight = 222, maxWidth = 1800, maxHeight = 890;
+
+bool withinEditorLimits (uint32_t w, uint32_t h)
+{
+    return w >= minWidth && w <= maxWidth && h >= minHeight && h <= maxHeight;
+}
+
+// Our editor made by a host that owns the X error handling and drives the editor with its timer.
+struct HostedEditor
+{
+    HostedEditor()
+    {
+        XInitThreads();
+        XSetErrorHandler (ignoreXError);
+        display = std::getenv ("DISPLAY") != nullptr ? XOpenDisplay (nullptr) : nullptr;
+        if (display == nullptr)
+            return;
+        instance = std::make_unique<Instance> (host);
+        plugin = instance->plugin;
+        gui = instance->ext<clap_plugin_gui_t> (CLAP_EXT_GUI);
+        timer = instance->ext<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
+        created = gui != nullptr && timer != nullptr && gui->create (plugin, CLAP_WINDOW_API_X11, false);
+    }
+
+    ~HostedEditor()
+    {
+        if (created)
+            gui->destroy (plugin);
+        instance.reset();
+        if (display == nullptr)
+            return;
+        for (auto w : windows)
+            XDestroyWindow (display, w);
+        XCloseDisplay (display);
+    }
+
+    Window newWindow()
+    {
+        const Window w = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1900, 1000, 0, 0, 0);
+        XMapWindow (display, w);
+        XSync (display, False);
+        windows.push_back (w);
+        return w;
+    }
+
+    bool setParent (Window w) const
+    {
+        clap_window_t window {};
+        window.api = CLAP_WINDOW_API_X11;
+        window.x11 = w;
+        return gui->set_parent (plugin, &window);
+    }
+
+    std::pair<uint32_t, uint32_t> size() const
+    {
+        uint32_t w = 0, h = 0;
+        EXPECT_TRUE (gui->get_size (plugin, &w, &h));
+        return { w, h };
+    }
+
+    void pump (int ticks) const
+    {
+        for (int i = 0; i < ticks; ++i)
+        {
+            timer->on_timer (plugin, host.timers.front());
+            usleep (5000);
+        }
+    }
+
+    // The editor's window inside `parent`, or 0 when it holds none.
+    Window editorWindow (Window parent) const
+    {
+        Window root = 0, parentOfChild = 0, *children = nullptr;
+        unsigned int count = 0;
+        XSync (display, False);
+        if (XQueryTree (display, parent, &root, &parentOfChild, &children, &count) == 0)
+            return 0;
+        const Window child = count == 1 ? children[0] : 0;
+        if (children != nullptr)
+            XFree (children);
+        return child;
+    }
+
+    // Whether the editor shows in `parent` at w x h with what it painted: a blank window has one colour.
+    ::testing::AssertionResult draws (Window parent, uint32_t w, uint32_t h) const
+    {
+        std::string last = "no editor window in the host's window";
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+             std::chrono::steady_clock::now() < deadline;)
+        {
+            pump (4);
+            const Window child = editorWindow (parent);
+            XWindowAttributes a {};
+            if (child == 0 || XGetWindowAttributes (display, child, &a) == 0)
+                continue;
+            if ((uint32_t) a.width != w || (uint32_t) a.height != h)
+            {
+                last = "editor window is " + std::to_string (a.width) + " x " + std::to_string (a.height);
+                continue;
+            }
+            XImage* image = XGetImage (display, child, 0, 0, w, h, AllPlanes, ZPixmap);
+            if (image == nullptr)
+            {
+                last = "editor window unreadable";
+                continue;
+            }
+            std::vector<unsigned long> colours;
+            for (uint32_t y = 0; y < h && colours.size() < 16; y += 3)
+                for (uint32_t x = 0; x < w && colours.size() < 16; x += 3)
+                {
+                    const auto c = XGetPixel (image, (int) x, (int) y);
+                    if (std::find (colours.begin(), colours.end(), c) == colours.end())
+                        colours.push_back (c);
+                }
+            XDestroyImage (image);
+            if (colours.size() >= 16)
+                return ::testing::AssertionSuccess();
+            last = "editor window shows " + std::to_string (colours.size()) + " colours";
+        }
+        return ::testing::AssertionFailure() << last;
+    }
+
+    TestHost host;
+    Display* display = nullptr;
+    std::unique_ptr<Instance> instance;
+    const clap_plugin_t* plugin = nullptr;
+    const clap_plugin_gui_t* gui = nullptr;
+    const clap_plugin_timer_support_t* timer = nullptr;
+    bool created = false;
+    std::vector<Window> windows;
+};
+
+TEST (ClapGui, RefusesSizesOutsideItsLimitsAndStillDraws)
+{
+    HostedEditor editor;
+    if (editor.display == nullptr)
+        GTEST_SKIP() << "no X display";
+    ASSERT_TRUE (editor.created);
+    const auto* gui = editor.gui;
+    const Window parent = editor.newWindow();
+    ASSERT_TRUE (editor.setParent (parent));
+    ASSERT_TRUE (gui->show (editor.plugin));
+    ASSERT_TRUE (gui->set_size (editor.plugin, 900, 445));
+    ASSERT_TRUE (editor.draws (parent, 900, 445));
+
+    // Each refused size leaves the editor as it was; adjust_size turns it into one set_size takes.
+    constexpr uint32_t most = std::numeric_limits<uint32_t>::max();
+    const struct { uint32_t w, h; } refused[] = {
+        { 0, 0 }, { 1, 1 }, { 449, 222 }, { 450, 221 }, { 1801, 890 }, { 1800, 891 },
+        { most, most }, { 2147483648u, 2147483648u }, { 32768, 32768 }, { 1000000000, 1000000000 },
+        { 100000, 1 }, { 300, 1000000 }, { 1000000, 300 }, { most, 445 }, { 900, most },
+    };
+    for (const auto& row : refused)
+    {
+        SCOPED_TRACE (::testing::Message() << row.w << " x " << row.h);
+        EXPECT_FALSE (gui->set_size (editor.plugin, row.w, row.h));
+        EXPECT_EQ (editor.size(), std::make_pair (900u, 445u));
+
+        uint32_t w = row.w, h = row.h;
+        ASSERT_TRUE (gui->adjust_size (editor.plugin, &w, &h));
+        EXPECT_TRUE (withinEditorLimits (w, h)) << w << " x " << h;
+        if (row.w > maxWidth && row.h > maxHeight)
+            EXPECT_EQ (std::make_pair (w, h), std::make_pair (maxWidth, maxHeight));
+        EXPECT_TRUE (gui->set_size (editor.plugin, w, h));
+        EXPECT_EQ (editor.size(), std::make_pair (w, h));
+
+        ASSERT_TRUE (gui->set_size (editor.plugin, 900, 445));
+        EXPECT_TRUE (editor.draws (parent, 900, 445));
+    }
+
+    // Sizes inside the limits are taken as given, the aspect ratio unforced (the width sets the scale).
+    const struct { uint32_t w, h; } taken[] = { { 450, 222 }, { 1800, 890 }, { 1800, 222 }, { 450, 890 } };
+    for (const auto& row : taken)
+    {
+        SCOPED_TRACE (::testing::Message() << row.w << " x " << row.h);
+        EXPECT_TRUE (gui->set_size (editor.plugin, row.w, row.h));
+        EXPECT_TRUE (editor.draws (parent, row.w, row.h));
+    }
+
+    // A host's scale is ignored, whatever it is: the editor's scale follows its size.
+    ASSERT_TRUE (gui->set_size (editor.plugin, 900, 445));
+    for (double scale : { std::nan (""), HUGE_VAL, -HUGE_VAL, 0.0, -1.0, 1e-300, 1e9, 1.0, 2.0 })
+    {
+        SCOPED_TRACE (scale);
+        EXPECT_FALSE (gui->set_scale (editor.plugin, scale));
+        EXPECT_EQ (editor.size(), std::make_pair (900u, 445u));
+    }
+    EXPECT_TRUE (editor.draws (parent, 900, 445));
+}
+
+TEST (ClapGui, SetParentRefusesAnIdThatIsNoWindow)
+{
+    HostedEditor editor;
+    if (editor.display == nullptr)
+        GTEST_SKIP() << "no X display";
+    ASSERT_TRUE (editor.created);
+    const auto* gui = editor.gui;
+    const auto [w, h] = editor.size();
+
+    const Window gone = XCreateSimpleWindow (editor.display, DefaultRootWindow (editor.display), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow (editor.display, gone);
+    XSync (editor.display, False);
+    // Under the host's error handler, and under Xlib's default one, which ends the process on an error.
+    for (const bool defaultHandler : { false, true })
+        for (const Window id : { gone, (Window) 0x1fffffff, (Window) 0xffffffff })
+        {
+            SCOPED_TRACE (::testing::Message() << std::hex << id << (defaultHandler ? ", Xlib's handler" : ""));
+            XSetErrorHandler (defaultHandler ? nullptr : ignoreXError);
+            const auto hostHandler = XSetErrorHandler (defaultHandler ? nullptr : ignoreXError);
+            EXPECT_FALSE (editor.setParent (id));
+            EXPECT_EQ (XSetErrorHandler (ignoreXError), hostHandler) << "the host's error handler was not put back";
+        }
+
+    const Window first = editor.newWindow();
+    ASSERT_TRUE (editor.setParent (first));
+    ASSERT_TRUE (gui->show (editor.plugin));
+    EXPECT_TRUE (editor.draws (first, w, h));
+
+    // A bad id later leaves the editor where it is; another host window then takes it.
+    EXPECT_FALSE (editor.setParent (gone));
+    EXPECT_NE (editor.editorWindow (first), 0u);
+    const Window second = editor.newWindow();
+    ASSERT_TRUE (editor.setParent (second));
+    EXPECT_EQ (editor.editorWindow (first), 0u);
+    EXPECT_TRUE (editor.draws (second, w, h));
+}
+#endif
+
+#if defined(_WIN32)
+TEST (ClapGui, RefusesSizesOutsideItsLimitsAndHandlesThatAreNoWindow)
+{
+    TestHost host;
+    host.offerTimers = false;
+    Instance instance (host);
+    const auto* gui = instance.ext<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_NE (gui, nullptr);
+    ASSERT_TRUE (gui->create (instance.plugin, CLAP_WINDOW_API_WIN32, false));
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE (gui->get_size (instance.plugin, &w, &h));
+
+    constexpr uint32_t most = std::numeric_limits<uint32_t>::max();
+    const struct { uint32_t w, h; } refused[] = {
+        { 0, 0 }, { 449, 222 }, { 1800, 891 }, { most, most }, { 32768, 32768 }, { 100000, 1 }, { 300, 1000000 },
+    };
+    for (const auto& row : refused)
+    {
+        SCOPED_TRACE (::testing::Message() << row.w << " x " << row.h);
+        EXPECT_FALSE (gui->set_size (instance.plugin, row.w, row.h));
+        uint32_t nowW = 0, nowH = 0;
+        EXPECT_TRUE (gui->get_size (instance.plugin, &nowW, &nowH));
+        EXPECT_EQ (std::make_pair (nowW, nowH), std::make_pair (w, h));
+    }
+
+    HWND gone = CreateWindowExW (0, L"STATIC", L"gone", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                 nullptr, nullptr, GetModuleHandleW (nullptr), nullptr);
+    ASSERT_NE (gone, nullptr);
+    DestroyWindow (gone);
+    clap_window_t window {};
+    window.api = CLAP_WINDOW_API_WIN32;
+    window.win32 = gone;
+    EXPECT_FALSE (gui->set_parent (instance.plugin, &window));
+
+    HWND parent = CreateWindowExW (0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000, 600,
+                                   nullptr, nullptr, GetModuleHandleW (nullptr), nullptr);
+    ASSERT_NE (parent, nullptr);
+    window.win32 = parent;
+    EXPECT_TRUE (gui->set_parent (instance.plugin, &window));
+    EXPECT_NE (GetWindow (parent, GW_CHILD), nullptr);
+    gui->destroy (instance.plugin);
+    DestroyWindow (parent);
+}
+#endif
+
 } // namespace
