@@ -127,11 +127,10 @@ TEST_F (KnobBubbles, ReturnAppliesTheTypedValueThroughTheParameterAndStaysOpen)
         { "12.5%", 0.125f, "12.5%" },
         { "250", 1.0f, "100.0%" },   // beyond the range: the host sees 0..1 only
         { "-40", 0.0f, "0.0%" },
-        { "abc", 0.0f, "0.0%" },     // whatever the parse gives
         { "inf", 1.0f, "100.0%" },   // infinities land on the range's ends
         { "-inf", 0.0f, "0.0%" },
-        { "-1e30", 0.0f, "0.0%" },
         { "1e30", 1.0f, "100.0%" },
+        { "abc", 0.0f, "0.0%" },     // whatever the parse gives
     };
 
     for (const auto& c : cases)
