@@ -223,7 +223,8 @@ float FloatParameter::getValueForText (const juce::String& text) const
         return text.contains ("off") ? 0.0f : 1.0f;
 
     // A number that reads as NaN names no value: it is handed back for the caller to refuse. Every
-    // other number, infinities included, is limited to the quantity's range before it is mapped.
+    // other number, infinities included, is limited to the quantity's range before it is mapped;
+    // each range's ends show their own texts, so the nudge towards a typed text stays in 0..1.
     const auto typed = numberAfterStripping (text, strippedCharacters (parse));
     if (std::isnan (typed))
         return typed;
@@ -231,58 +232,52 @@ float FloatParameter::getValueForText (const juce::String& text) const
     const auto kind = table[index].text;
     auto closest = [kind] (float parsed, float shown) { return nearestValueShowing (kind, parsed, shown); };
 
-    const auto parsed = [&]
+    switch (parse)
     {
-        switch (parse)
+        case ParseKind::percent:
         {
-            case ParseKind::percent:
-            {
-                const auto x = juce::jlimit (0.0f, 100.0f, typed);
-                return closest (x / 100.0f, x);
-            }
-
-            case ParseKind::tilt:
-            {
-                const auto x = juce::jlimit (-tiltRangeDb, tiltRangeDb, typed);
-                return closest ((x + tiltRangeDb) / (2.0f * tiltRangeDb), std::abs (x));
-            }
-
-            case ParseKind::cutoff:
-            {
-                if (typed <= 0.0f)
-                    return 0.0f;
-                const auto x = juce::jlimit (cutoffMinHz, cutoffMaxHz, typed);
-                return closest (normFromLogRange (x, cutoffMinHz, cutoffMaxHz), x);
-            }
-
-            case ParseKind::bits:
-            {
-                const auto x = juce::jlimit (4.0f, 24.0f, typed);
-                return closest ((x - 4.0f) / 20.0f, x);
-            }
-
-            case ParseKind::rate:
-            {
-                const auto x = juce::jlimit (0.1f, 1.0f, typed);
-                return closest ((x - 0.1f) / 0.9f, x);
-            }
-
-            case ParseKind::gain:
-            {
-                // Minus infinity is what silence (0) shows, so it parses back to silence.
-                if (std::isinf (typed) && typed < 0.0f)
-                    return 0.0f;
-                const auto x = juce::jlimit (-100.0f, 0.0f, typed);
-                return closest ((float) std::pow (10.0, x / 20.0), x);
-            }
-
-            case ParseKind::onSwitch: case ParseKind::bypassSwitch: break;
+            const auto x = juce::jlimit (0.0f, 100.0f, typed);
+            return closest (x / 100.0f, x);
         }
-        return 0.0f;
-    }();
 
-    // The nudge towards the typed text may step just past an end of the range.
-    return juce::jlimit (0.0f, 1.0f, parsed);
+        case ParseKind::tilt:
+        {
+            const auto x = juce::jlimit (-tiltRangeDb, tiltRangeDb, typed);
+            return closest ((x + tiltRangeDb) / (2.0f * tiltRangeDb), std::abs (x));
+        }
+
+        case ParseKind::cutoff:
+        {
+            if (typed <= 0.0f)
+                return 0.0f;
+            const auto x = juce::jlimit (cutoffMinHz, cutoffMaxHz, typed);
+            return closest (normFromLogRange (x, cutoffMinHz, cutoffMaxHz), x);
+        }
+
+        case ParseKind::bits:
+        {
+            const auto x = juce::jlimit (4.0f, 24.0f, typed);
+            return closest ((x - 4.0f) / 20.0f, x);
+        }
+
+        case ParseKind::rate:
+        {
+            const auto x = juce::jlimit (0.1f, 1.0f, typed);
+            return closest ((x - 0.1f) / 0.9f, x);
+        }
+
+        case ParseKind::gain:
+        {
+            // Minus infinity is what silence (0) shows, so it parses back to silence.
+            if (std::isinf (typed) && typed < 0.0f)
+                return 0.0f;
+            const auto x = juce::jlimit (-100.0f, 0.0f, typed);
+            return closest ((float) std::pow (10.0, x / 20.0), x);
+        }
+
+        case ParseKind::onSwitch: case ParseKind::bypassSwitch: break;
+    }
+    return 0.0f;
 }
 
 double FloatParameter::engineValueOf (int index, float v)
