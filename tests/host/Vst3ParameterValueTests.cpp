@@ -132,8 +132,6 @@ juce::String titleOf (const Vst::ParameterInfo& info)
 {
     return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title)));
 }
-
-constexpr Vst::ParamID hostBypassId = 'byps';
 } // namespace
 
 TEST (Vst3ParameterValues, EveryTextLandsInsideTheRangeOrIsRefused)
@@ -194,7 +192,7 @@ TEST (Vst3ParameterValues, ANaNLeavesTheControllerValueAndInfinitiesLandOnTheEnd
 
     const auto infos = raw.parameters();
     ASSERT_EQ (infos.size(), 27u);
-    EXPECT_EQ (infos.back().id, hostBypassId);
+    EXPECT_TRUE (infos.back().flags & Vst::ParameterInfo::kIsBypass) << "the host bypass is asked too";
 
     constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
     constexpr auto inf = std::numeric_limits<double>::infinity();
