@@ -507,7 +507,12 @@ private:
         auto* parameter = self (p).parameterWithId (id);
         if (parameter == nullptr || text == nullptr || value == nullptr)
             return false;
-        *value = parameter->getValueForText (juce::String::fromUTF8 (text));
+        // The parameter keeps every answer inside its 0..1 range; a text whose number is NaN has none.
+        const auto parsed = parameter->getValueForText (juce::String::fromUTF8 (text));
+        if (std::isnan (parsed))
+            return false;
+
+        *value = parsed;
         return true;
     }
 

@@ -190,63 +190,93 @@ juce::String FloatParameter::getText (float v, int) const
     return textOf (table[index].text, v);
 }
 
+namespace
+{
+/** The characters a numeric parse removes before it reads its number. */
+const char* strippedCharacters (ParseKind kind)
+{
+    switch (kind)
+    {
+        case ParseKind::percent: return "%";
+        case ParseKind::tilt:    return "dB";
+        case ParseKind::cutoff:  return "Hz";
+        case ParseKind::bits:    return "bits";
+        case ParseKind::rate:    return "x";
+        case ParseKind::gain:    return "dB";
+        case ParseKind::onSwitch: case ParseKind::bypassSwitch: break;
+    }
+    return "";
+}
+
+constexpr float tiltRangeDb = 12.0f;
+} // namespace
+
 float FloatParameter::getValueForText (const juce::String& text) const
 {
     if (! isValidIndex (index))
         return 0.0f;
 
-    const auto kind = table[index].text;
-    auto closest = [kind] (float parsed, float typed) { return nearestValueShowing (kind, parsed, typed); };
+    const auto parse = table[index].parse;
+    if (parse == ParseKind::onSwitch)
+        return text.contains ("on") ? 1.0f : 0.0f;
+    if (parse == ParseKind::bypassSwitch)
+        return text.contains ("off") ? 0.0f : 1.0f;
 
-    switch (table[index].parse)
+    // A number that reads as NaN names no value: it is handed back for the caller to refuse. Every
+    // other number, infinities included, is limited to the quantity's range before it is mapped;
+    // each range's ends show their own texts, so the nudge towards a typed text stays in 0..1.
+    const auto typed = numberAfterStripping (text, strippedCharacters (parse));
+    if (std::isnan (typed))
+        return typed;
+
+    const auto kind = table[index].text;
+    auto closest = [kind] (float parsed, float shown) { return nearestValueShowing (kind, parsed, shown); };
+
+    switch (parse)
     {
         case ParseKind::percent:
         {
-            const auto x = juce::jlimit (0.0f, 100.0f, numberAfterStripping (text, "%"));
+            const auto x = juce::jlimit (0.0f, 100.0f, typed);
             return closest (x / 100.0f, x);
         }
 
-        case ParseKind::onSwitch:
-            return text.contains ("on") ? 1.0f : 0.0f;
-
-        case ParseKind::bypassSwitch:
-            return text.contains ("off") ? 0.0f : 1.0f;
-
         case ParseKind::tilt:
         {
-            const auto x = numberAfterStripping (text, "dB");
-            return closest ((x + 12.0f) / 24.0f, std::abs (x));
+            const auto x = juce::jlimit (-tiltRangeDb, tiltRangeDb, typed);
+            return closest ((x + tiltRangeDb) / (2.0f * tiltRangeDb), std::abs (x));
         }
 
         case ParseKind::cutoff:
         {
-            const auto x = numberAfterStripping (text, "Hz");
-            return x > 0.0f ? closest (normFromLogRange (x, cutoffMinHz, cutoffMaxHz), x) : 0.0f;
+            if (typed <= 0.0f)
+                return 0.0f;
+            const auto x = juce::jlimit (cutoffMinHz, cutoffMaxHz, typed);
+            return closest (normFromLogRange (x, cutoffMinHz, cutoffMaxHz), x);
         }
 
         case ParseKind::bits:
         {
-            const auto x = juce::jlimit (4.0f, 24.0f, numberAfterStripping (text, "bits"));
+            const auto x = juce::jlimit (4.0f, 24.0f, typed);
             return closest ((x - 4.0f) / 20.0f, x);
         }
 
         case ParseKind::rate:
         {
-            const auto x = juce::jlimit (0.1f, 1.0f, numberAfterStripping (text, "x"));
+            const auto x = juce::jlimit (0.1f, 1.0f, typed);
             return closest ((x - 0.1f) / 0.9f, x);
         }
 
         case ParseKind::gain:
         {
             // Minus infinity is what silence (0) shows, so it parses back to silence.
-            const auto typed = numberAfterStripping (text, "dB");
             if (std::isinf (typed) && typed < 0.0f)
                 return 0.0f;
             const auto x = juce::jlimit (-100.0f, 0.0f, typed);
             return closest ((float) std::pow (10.0, x / 20.0), x);
         }
-    }
 
+        case ParseKind::onSwitch: case ParseKind::bypassSwitch: break;
+    }
     return 0.0f;
 }
 

@@ -40,6 +40,9 @@ public:
     juce::String getName (int maximumStringLength) const override;
     juce::String getLabel() const override;
     juce::String getText (float value, int maximumStringLength) const override;
+
+    /** A value in 0..1 for any text, or NaN when the text's number reads as NaN: callers refuse
+        such a text rather than apply it. */
     float getValueForText (const juce::String& text) const override;
 
     void setDefaultValue (float newDefault) noexcept { defaultValue.store (newDefault); }

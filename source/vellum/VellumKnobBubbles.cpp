@@ -154,9 +154,10 @@ void VellumKnob::VellumBubbleEditValueKnob::textEditorReturnKeyPressed (juce::Te
     if (parameter == nullptr)
         return;
 
-    // A parse may give anything (an unbounded text range, NaN): the host only sees 0..1.
+    // A text whose number is NaN has no value and is refused, as the host wrappers refuse it; any
+    // other parse, infinities included, reaches the host inside 0..1.
     const auto parsed = parameter->getValueForText (editor.getText());
-    if (std::isfinite (parsed))
+    if (! std::isnan (parsed))
         parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, parsed));
 
     editor.setText (parameter->getText (parameter->getValue(), maximumTextLength), false);

@@ -543,6 +543,53 @@ TEST (ClapPlugin, ListsTheTwentySixParametersWithTheirTexts)
     EXPECT_FALSE (instance.params->text_to_value (instance.plugin, numParameters, "1", &v));
 }
 
+// What a host's generic parameter field hands over when a user types: every answer lies inside the
+// declared range, and a NaN number, which names no value, is refused by all but the on/off switches.
+TEST (ClapPlugin, TextToValueAnswersInsideTheDeclaredRangeOrRefusesANaN)
+{
+    TestHost host;
+    Instance instance (host);
+    ASSERT_NE (instance.params, nullptr);
+
+    const char* outside[] = { "inf", "-inf", "1e30", "-1e30", "30 dB", "-30 dB", "100", "-100", "1 Hz",
+                              "99999 Hz", "-500 %", "500%", "99bits", "-9x" };
+
+    for (uint32_t i = 0; i < numParameters; ++i)
+    {
+        clap_param_info_t info {};
+        ASSERT_TRUE (instance.params->get_info (instance.plugin, i, &info));
+
+        for (const auto* text : outside)
+        {
+            double v = -7.0;
+            ASSERT_TRUE (instance.params->text_to_value (instance.plugin, i, text, &v)) << info.name << " \"" << text << "\"";
+            EXPECT_TRUE (v >= info.min_value && v <= info.max_value) << info.name << " parses \"" << text << "\" to " << v;
+        }
+
+        const bool readsWords = instance.text (i, 0.0) == "off";
+        for (const auto* text : { "nan", "-NaN", "nan dB" })
+        {
+            double v = -7.0;
+            const bool answered = instance.params->text_to_value (instance.plugin, i, text, &v);
+            if (readsWords)
+                EXPECT_TRUE (answered && v >= info.min_value && v <= info.max_value) << info.name << " \"" << text << "\"";
+            else
+                EXPECT_FALSE (answered) << info.name << " parses \"" << text << "\" to " << v;
+        }
+    }
+
+    // The tilt (10) and the cutoff (11) end at the ends of their ranges.
+    struct Parse { clap_id id; const char* text; double value; };
+    for (const auto& row : { Parse { 10, "30 dB", 1.0 }, Parse { 10, "100", 1.0 }, Parse { 10, "1e30", 1.0 },
+                             Parse { 10, "-30 dB", 0.0 }, Parse { 11, "1 Hz", 0.0 }, Parse { 11, "99999 Hz", 1.0 },
+                             Parse { 11, "1e30", 1.0 }, Parse { 11, "-inf", 0.0 } })
+    {
+        double v = -7.0;
+        ASSERT_TRUE (instance.params->text_to_value (instance.plugin, row.id, row.text, &v)) << row.text;
+        EXPECT_NEAR (v, row.value, 1e-6) << row.id << " \"" << row.text << "\"";
+    }
+}
+
 TEST (ClapPlugin, AudioPortsFollowTheSelectedLayout)
 {
     TestHost host;

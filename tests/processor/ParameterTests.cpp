@@ -125,6 +125,49 @@ TEST (Parameters, EveryShownTextParsesToAValueShowingItAgain)
                    juce::String (c.typed));
 }
 
+TEST (Parameters, EveryParseLandsInRangeAndANaNNumberIsHandedBackForRefusal)
+{
+    GrainfoldProcessor p;
+
+    // Numbers far outside each quantity's range, with and without units, and the infinities.
+    const char* outside[] = { "inf", "-inf", "+inf dB", "1e30", "-1e30", "1e39", "30 dB", "-30dB", "100", "-100",
+                              "1 Hz", "50Hz", "99999 Hz", "-500 %", "500%", "99bits", "-9x", "5x" };
+    for (int i = 0; i < 26; ++i)
+    {
+        auto* param = p.getParameterAt (i);
+        for (const auto* text : outside)
+        {
+            const auto v = param->getValueForText (text);
+            EXPECT_TRUE (v >= 0.0f && v <= 1.0f) << param->getName (64) << " parses \"" << text << "\" to " << v;
+        }
+
+        // A switch reads words, never numbers; every other parse hands a NaN number back.
+        const bool isSwitch = param->getText (0.0f, 16) == "off";
+        for (const auto* text : { "nan", "-NaN", "nan dB", "NAN%" })
+        {
+            const auto v = param->getValueForText (text);
+            if (isSwitch)
+                EXPECT_TRUE (v == 0.0f || v == 1.0f) << param->getName (64) << " parses \"" << text << "\" to " << v;
+            else
+                EXPECT_TRUE (std::isnan (v)) << param->getName (64) << " parses \"" << text << "\" to " << v;
+        }
+    }
+
+    // Each out-of-range number lands on the end of the range it lies beyond.
+    struct Case { int index; const char* text; float value; };
+    const Case ends[] = {
+        { P::eqTilt, "30 dB", 1.0f },          { P::eqTilt, "100", 1.0f },             { P::eqTilt, "1e30", 1.0f },
+        { P::eqTilt, "-30dB", 0.0f },          { P::eqTilt, "-inf", 0.0f },            { P::eqTilt, "inf", 1.0f },
+        { P::eqCutoff, "1 Hz", 0.0f },         { P::eqCutoff, "99.9Hz", 0.0f },        { P::eqCutoff, "99999 Hz", 1.0f },
+        { P::eqCutoff, "1e30", 1.0f },         { P::eqCutoff, "inf", 1.0f },           { P::eqCutoff, "-inf", 0.0f },
+        { P::compressorAmount, "inf", 1.0f },  { P::compressorAmount, "-inf", 0.0f },  { P::samplerBits, "1e30", 1.0f },
+        { P::samplerRate, "-1e30", 0.0f },     { P::masterGain, "inf", 1.0f },         { P::masterGain, "-1e30", 1.0e-5f },
+    };
+    for (const auto& c : ends)
+        EXPECT_NEAR (p.getParameterAt (c.index)->getValueForText (c.text), c.value, 1.0e-6f)
+            << "parameter " << c.index << " parsing \"" << c.text << "\"";
+}
+
 TEST (Parameters, SetValueClampsAndIgnoresNaN)
 {
     GrainfoldProcessor p;

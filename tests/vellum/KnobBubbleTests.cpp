@@ -127,6 +127,9 @@ TEST_F (KnobBubbles, ReturnAppliesTheTypedValueThroughTheParameterAndStaysOpen)
         { "12.5%", 0.125f, "12.5%" },
         { "250", 1.0f, "100.0%" },   // beyond the range: the host sees 0..1 only
         { "-40", 0.0f, "0.0%" },
+        { "inf", 1.0f, "100.0%" },   // infinities land on the range's ends
+        { "-inf", 0.0f, "0.0%" },
+        { "1e30", 1.0f, "100.0%" },
         { "abc", 0.0f, "0.0%" },     // whatever the parse gives
     };
 
@@ -148,6 +151,25 @@ TEST_F (KnobBubbles, ReturnAppliesTheTypedValueThroughTheParameterAndStaysOpen)
     EXPECT_NEAR (knob.getValue(), 0.5, 1e-6) << "the knob follows at the next poll";
     knob.syncFromParameter();
     EXPECT_NEAR (knob.getValue(), 0.0, 1e-6);
+}
+
+TEST_F (KnobBubbles, ATypedNaNIsRefusedAndTheValueKept)
+{
+    knob.openEditBox();
+    auto* box = knob.getEditBubble();
+    auto& editor = box->getEditor();
+
+    parameter.setValueNotifyingHost (0.3f);
+    for (const auto* typed : { "nan", "-NaN", "nan%" })
+    {
+        host.values.clear();
+        editor.setText (typed, false);
+        box->textEditorReturnKeyPressed (editor);
+
+        EXPECT_TRUE (host.values.empty()) << typed;
+        EXPECT_FLOAT_EQ (parameter.getValue(), 0.3f) << typed;
+        EXPECT_EQ (editor.getText(), "30.0%") << "the box shows the kept value again";
+    }
 }
 
 TEST_F (KnobBubbles, EscapeAndFocusLossCloseAfterTheirDelays)
