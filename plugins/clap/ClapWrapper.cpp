@@ -496,9 +496,9 @@ private:
     static bool paramValueToText (const clap_plugin_t* p, clap_id id, double value, char* text, uint32_t capacity)
     {
         auto* parameter = self (p).parameterWithId (id);
-        if (parameter == nullptr || text == nullptr || capacity == 0)
+        if (parameter == nullptr || text == nullptr || capacity == 0 || std::isnan (value))
             return false;
-        copyText (text, capacity, parameter->getText ((float) value, (int) capacity - 1));
+        copyText (text, capacity, parameter->getText ((float) juce::jlimit (0.0, 1.0, value), (int) capacity - 1));
         return true;
     }
 

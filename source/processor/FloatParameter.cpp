@@ -187,7 +187,9 @@ juce::String FloatParameter::getText (float v, int) const
     if (! isValidIndex (index))
         return "NA";
 
-    return textOf (table[index].text, v);
+    // A host may ask for the text of any number; the texts convert to whole numbers, which is
+    // only defined inside the range.
+    return textOf (table[index].text, std::isnan (v) ? 0.0f : juce::jlimit (0.0f, 1.0f, v));
 }
 
 namespace

@@ -168,6 +168,20 @@ TEST (Parameters, EveryParseLandsInRangeAndANaNNumberIsHandedBackForRefusal)
             << "parameter " << c.index << " parsing \"" << c.text << "\"";
 }
 
+TEST (Parameters, TextOfAValueOutsideTheRangeIsTheTextOfItsEnd)
+{
+    GrainfoldProcessor p;
+
+    struct Case { float asked; float shown; };
+    const Case cases[] = { { std::numeric_limits<float>::quiet_NaN(), 0.0f }, { -std::numeric_limits<float>::infinity(), 0.0f },
+                           { -1.0e30f, 0.0f }, { -1.0f, 0.0f }, { 2.0f, 1.0f }, { 1.0e30f, 1.0f },
+                           { std::numeric_limits<float>::infinity(), 1.0f } };
+    for (int i = 0; i < 26; ++i)
+        for (const auto& c : cases)
+            EXPECT_EQ (p.getParameterAt (i)->getText (c.asked, 64), p.getParameterAt (i)->getText (c.shown, 64))
+                << p.getParameterAt (i)->getName (64) << " asked for the text of " << c.asked;
+}
+
 TEST (Parameters, SetValueClampsAndIgnoresNaN)
 {
     GrainfoldProcessor p;
