@@ -1,7 +1,8 @@
 // Resident size of a process holding some instances, with their editors closed or open:
-//   grainfold_memory <instances> <editors 0|1>
-// prints one line "instances N editors E rss_kib K". Editors need a display (xvfb-run). Run once per
-// case: a process that has freed memory rarely hands it back, so cases must not share a process.
+//   grainfold_memory <instances> <editors 0|1> [maximum block, 512 by default]
+// prints one line "instances N editors E block B prepare_ms T rss_kib K", T the longest prepareToPlay
+// (at 48 kHz, for maximum block B). Editors need a display (xvfb-run). Run once per case: a process
+// that has freed memory rarely hands it back, so cases must not share a process.
 #include "../BenchSupport.h"
 
 #include "processor/GrainfoldProcessor.h"
@@ -52,13 +53,14 @@ void pump (int ms)
 
 int main (int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
     {
-        std::fprintf (stderr, "usage: %s <instances> <editors 0|1>\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <instances> <editors 0|1> [maximum block]\n", argv[0]);
         return 2;
     }
     const int instances = juce::jmax (1, atoi (argv[1]));
     const bool editors = atoi (argv[2]) != 0;
+    const int maximumBlock = argc == 4 ? juce::jmax (1, atoi (argv[3])) : 512;
 
     benchsupport::createSettingsRoot();
     {
@@ -67,11 +69,16 @@ int main (int argc, char** argv)
         std::vector<std::unique_ptr<juce::AudioProcessorEditor>> open;
 
         for (int i = 0; i < instances; ++i)
-        {
             processors.push_back (std::make_unique<GrainfoldProcessor>());
-            processors.back()->prepareToPlay (48000.0, 512);
+        benchsupport::waitForSkin (*processors.front()); // so no decode runs beside the prepares
+
+        double longestPrepareMs = 0.0;
+        for (auto& p : processors)
+        {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            p->prepareToPlay (48000.0, maximumBlock);
+            longestPrepareMs = juce::jmax (longestPrepareMs, juce::Time::getMillisecondCounterHiRes() - start);
         }
-        benchsupport::waitForSkin (*processors.front());
 
         if (editors)
             forgiveXErrors();
@@ -84,7 +91,8 @@ int main (int argc, char** argv)
             }
         pump (settleMs);
 
-        std::printf ("instances %d editors %d rss_kib %lld\n", instances, editors ? 1 : 0, (long long) residentKib());
+        std::printf ("instances %d editors %d block %d prepare_ms %.1f rss_kib %lld\n", instances, editors ? 1 : 0,
+                     maximumBlock, longestPrepareMs, (long long) residentKib());
 
         for (size_t i = 0; i < open.size(); ++i)
             processors[i]->editorBeingDeleted (open[i].get());

@@ -121,8 +121,7 @@ juce::int32 GrainfoldProcessor::getPluginIDForMainBusConfig (const juce::AudioCh
 
 bool GrainfoldProcessor::isUsableSampleRate (double rate) noexcept
 {
-    constexpr double lowestStableRate = 1000.0;
-    return std::isfinite (rate) && rate >= lowestStableRate;
+    return rate >= lowestUsableSampleRate && rate <= highestUsableSampleRate; // false for NaN
 }
 
 void GrainfoldProcessor::ensureEngine (int n)
@@ -157,8 +156,13 @@ void GrainfoldProcessor::prepareToPlay (double rate, int samplesPerBlock)
     // touch them.
     const ScopedSuspension suspension (*this);
 
-    sampleRate = rate > 0.0 ? rate : 44100.0;
-    blockSize = samplesPerBlock >= 1 ? samplesPerBlock : 256;
+    // A rate of 0 or less, NaN or infinity is taken as 44.1 kHz. Any other rate the wrappers would
+    // have refused (it comes from a format that cannot refuse) runs the units at the nearest rate
+    // they are stable at.
+    sampleRate = rate > 0.0 && std::isfinite (rate)
+                   ? juce::jlimit (lowestUsableSampleRate, highestUsableSampleRate, rate)
+                   : 44100.0;
+    blockSize = samplesPerBlock >= 1 ? juce::jmin (samplesPerBlock, largestEngineBlock) : 256;
 
     ensureEngine (blockSize);
     resetBypassRamps (sampleRate, bypassFadeMs);
@@ -213,7 +217,8 @@ void GrainfoldProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     applyPendingChanges();
 
-    // A block longer than prepared runs in slices that fit the work and dry buffers.
+    // A block longer than prepared (or than the engine is built for) runs in slices that fit the
+    // work and dry buffers.
     for (int start = 0; start < n; start += blockSize)
     {
         const int len = juce::jmin (blockSize, n - start);

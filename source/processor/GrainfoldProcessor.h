@@ -38,6 +38,18 @@ public:
         where their format lets a plug-in refuse; prepareToPlay itself still takes whatever it gets. */
     static bool isUsableSampleRate (double rate) noexcept;
 
+    // Below 63 Hz the distortion's DC blocker (pole 1 - 126 / rate) leaves the unit circle and the
+    // output grows to 1e38; from 70 Hz up every unit stays bounded, at ordinary and extreme settings.
+    // The floor keeps a wide margin above that and stays below the slowest real interface (8 kHz).
+    static constexpr double lowestUsableSampleRate = 1000.0;
+    // The fastest rate interfaces run. From about 1.4 MHz the tilt shelves (single precision, at a
+    // 100 Hz cutoff) grow without bound, and the delay lines and activation grow with the rate.
+    static constexpr double highestUsableSampleRate = 768000.0;
+    // The longest block the engine and the work and dry buffers are built for; longer blocks run in
+    // slices of it, so activation costs the same whatever maximum block a host announces. 8192 is
+    // the largest buffer hosts commonly offer for playback; a slice boundary costs a few calls.
+    static constexpr int largestEngineBlock = 8192;
+
     // What the editor shows and draws with (message thread).
     vellum::VellumLookAndFeel& getVellumLookAndFeel() noexcept      { return *lookAndFeel; }
     SharedData& getSharedData() noexcept                            { return *sharedData; }

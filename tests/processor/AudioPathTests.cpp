@@ -3,6 +3,7 @@
 #include "engine/LcgRandom.h"
 #include "engine/UniformRandom.h"
 
+#include <limits>
 #include <random>
 
 using namespace grainfold::test;
@@ -26,6 +27,78 @@ int countSamplesDifferentFrom (const std::vector<float>& out, float value)
     for (float s : out)
         count += s != value ? 1 : 0;
     return count;
+}
+
+/** A processor whose vinyl noise and flutter start from the given seed, so that two runs compare. */
+std::unique_ptr<GrainfoldProcessor> seededProcessor (std::uint32_t seed, double rate, int block)
+{
+    UniformRandom::setSeedBase (seed);
+    LcgRandom::setSeedBase (seed);
+    auto p = makeProcessor (rate, block);
+    UniformRandom::setSeedBase (0);
+    LcgRandom::setSeedBase (0);
+    return p;
+}
+
+std::vector<float> noiseInput (int numSamples, std::uint32_t seed, float level)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-level, level);
+    std::vector<float> input ((size_t) numSamples);
+    for (auto& s : input)
+        s = dist (rng);
+    return input;
+}
+
+/** Runs the input on both channels in blocks whose lengths cycle through the pattern; returns the
+    second output channel. */
+std::vector<float> renderInBlocks (GrainfoldProcessor& p, const std::vector<float>& input, const std::vector<int>& pattern)
+{
+    std::vector<float> out;
+    juce::MidiBuffer midi;
+    size_t pos = 0;
+    for (size_t k = 0; pos < input.size(); ++k)
+    {
+        const int n = (int) std::min ((size_t) pattern[k % pattern.size()], input.size() - pos);
+        juce::AudioBuffer<float> buffer (2, n);
+        for (int c = 0; c < 2; ++c)
+            std::copy (input.begin() + (long) pos, input.begin() + (long) pos + n, buffer.getWritePointer (c));
+        p.processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + n);
+        pos += (size_t) n;
+    }
+    return out;
+}
+
+constexpr int sinePeriod = 100; // a 441 Hz tone at 44.1 kHz
+
+/** The peak of both outputs for a 0.25 sine of sinePeriod samples, run in blocks; infinity when
+    any sample is not finite. */
+float sinePeak (GrainfoldProcessor& p, int numSamples, int block)
+{
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+
+    for (int done = 0; done < numSamples; done += block)
+    {
+        const int n = std::min (block, numSamples - done);
+        buffer.setSize (2, n, false, false, true);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (c, i, 0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (done + i) / sinePeriod));
+        p.processBlock (buffer, midi);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+            {
+                const float s = buffer.getSample (c, i);
+                if (! std::isfinite (s))
+                    return std::numeric_limits<float>::infinity();
+                peak = std::max (peak, std::abs (s));
+            }
+    }
+    return peak;
 }
 } // namespace
 
@@ -128,36 +201,14 @@ TEST (AudioPath, MonoInputFeedsBothOutputs)
 
 TEST (AudioPath, OversizeBlocksRunInSlices)
 {
-    std::mt19937 rng (3);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    std::vector<float> input (20000);
-    for (auto& s : input)
-        s = dist (rng);
+    const auto input = noiseInput (20000, 3, 1.0f);
 
     auto run = [&] (const std::vector<int>& pattern)
     {
-        // The vinyl module's noise and flutter: the same seeds for both runs.
-        UniformRandom::setSeedBase (17);
-        LcgRandom::setSeedBase (17);
-        auto p = makeProcessor (44100.0, 64);
-        UniformRandom::setSeedBase (0);
-        LcgRandom::setSeedBase (0);
+        auto p = seededProcessor (17, 44100.0, 64);
         setParam (*p, P::masterGain, 0.7f);
         setParam (*p, P::masterMix, 0.6f);
-        std::vector<float> out;
-        juce::MidiBuffer midi;
-        size_t pos = 0;
-        for (size_t k = 0; pos < input.size(); ++k)
-        {
-            const int n = (int) std::min ((size_t) pattern[k % pattern.size()], input.size() - pos);
-            juce::AudioBuffer<float> buffer (2, n);
-            for (int c = 0; c < 2; ++c)
-                std::copy (input.begin() + (long) pos, input.begin() + (long) pos + n, buffer.getWritePointer (c));
-            p->processBlock (buffer, midi);
-            out.insert (out.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + n);
-            pos += (size_t) n;
-        }
-        return out;
+        return renderInBlocks (*p, input, pattern);
     };
 
     // 1000 = 15 x 64 + 40: the slices a 64-sample processor must cut a 1000-sample block into.
@@ -255,4 +306,77 @@ TEST (AudioPath, FullBypassFreezesTheEngineUntilReleased)
     setParam (*p, P::masterBypass, 1.0f);
     // A second of reverb decay would leave far less than this: the tail resumes where it stopped.
     EXPECT_GT (runSilence (10), 0.3f * ringing) << "released: the frozen tail resumes";
+}
+
+// -- what a host may hand prepareToPlay beyond what the units are built for ---------------------
+
+TEST (HostLimits, UsableSampleRates)
+{
+    const double floor = GrainfoldProcessor::lowestUsableSampleRate;
+    const double ceiling = GrainfoldProcessor::highestUsableSampleRate;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+
+    for (double rate : { floor, 8000.0, 44100.0, 96000.0, 384000.0, 768000.0, ceiling })
+        EXPECT_TRUE (GrainfoldProcessor::isUsableSampleRate (rate)) << rate;
+
+    for (double rate : { 0.0, -44100.0, 0.5, 1e-300, 1.0, std::nextafter (floor, 0.0), std::nextafter (ceiling, inf),
+                         3e9, nan, inf, -inf })
+        EXPECT_FALSE (GrainfoldProcessor::isUsableSampleRate (rate)) << rate;
+}
+
+// A rate the wrappers refuse can still arrive from a format that cannot refuse: the processor runs
+// its units at the nearest rate they are stable at, and a rate of 0 or less, NaN or infinity as
+// 44.1 kHz. Bounded: no louder than a fresh instance at 44.1 kHz gives the same audio, +6 dB.
+TEST (HostLimits, AnyRateGivesFiniteBoundedOutput)
+{
+    constexpr int numSamples = 44100;
+    const float bound = 2.0f * sinePeak (*makeProcessor (44100.0, 512), numSamples, 512); // +6 dB
+
+    const double floor = GrainfoldProcessor::lowestUsableSampleRate;
+    const double ceiling = GrainfoldProcessor::highestUsableSampleRate;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+
+    // The rates that blow up come before those that crash, so a fault shows as figures first.
+    for (double rate : { 1.0, 10.0, 100.0, floor - 1.0, floor, floor + 1.0, 8000.0, 768000.0, ceiling,
+                         ceiling + 1.0, 0.0, -1.0, nan, inf, -inf, 0.5, 1e-300, 3e9, 1e300 })
+    {
+        auto p = makeProcessor (rate, 512);
+        const float peak = sinePeak (*p, numSamples, 512);
+        EXPECT_LE (peak, bound) << "a 0.25 sine at " << rate << " Hz peaks at " << peak;
+    }
+}
+
+TEST (HostLimits, EngineIsBuiltForABoundedBlock)
+{
+    const int cap = GrainfoldProcessor::largestEngineBlock;
+    auto p = makeProcessor (48000.0, 1 << 20);
+    EXPECT_LE (p->getEngine()->getCapacity(), 2 * cap);
+
+    // Up to the cap the engine keeps its room for twice the prepared block.
+    p->prepareToPlay (48000.0, cap);
+    EXPECT_EQ (p->getEngine()->getCapacity(), 2 * cap);
+}
+
+// Beyond the cap a block runs exactly as the same audio in blocks of the cap.
+TEST (HostLimits, BlocksBeyondTheCapEqualBlocksOfTheCap)
+{
+    const int cap = GrainfoldProcessor::largestEngineBlock;
+    const int longBlock = 3 * cap + 1000;
+    const auto input = noiseInput (longBlock, 5, 0.5f);
+
+    auto run = [&] (int maximumBlock, int block)
+    {
+        auto p = seededProcessor (23, 48000.0, maximumBlock);
+        setParam (*p, P::vinylWow, 0.6f);
+        setParam (*p, P::reverbAmount, 0.5f);
+        return renderInBlocks (*p, input, { block });
+    };
+
+    const auto inOneBlock = run (1 << 20, longBlock);
+    const auto inBlocksOfTheCap = run (cap, cap);
+    const auto firstDifference = std::mismatch (inOneBlock.begin(), inOneBlock.end(), inBlocksOfTheCap.begin()).first;
+    EXPECT_EQ (firstDifference, inOneBlock.end())
+        << "first differs at sample " << (firstDifference - inOneBlock.begin()) << " of " << longBlock;
 }
