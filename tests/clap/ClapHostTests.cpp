@@ -958,17 +958,20 @@ TEST_P (ClapActivation, RefusedOrServedThenAWellFormedActivationWorks)
 INSTANTIATE_TEST_SUITE_P (HostCalls, ClapActivation, ::testing::ValuesIn (activationCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+enum class Activation { never, active, deactivated };
+
 struct ProcessCase
 {
     const char* name;
     void (*spoil) (Block&); // turns a well-formed block at the prepared maximum into the row's call
     bool accepted;
     clap_id config = 0;
-    bool activated = true;
+    Activation activation = Activation::active;
 };
 
 const ProcessCase processCases[] = {
-    { "NotActivated", [] (Block&) {}, false, 0, false },
+    { "NotActivated", [] (Block&) {}, false, 0, Activation::never },
+    { "AfterDeactivation", [] (Block&) {}, false, 0, Activation::deactivated },
     { "FramesAboveMax", [] (Block& b) { b.call.frames_count = ordinaryBlock + 1; }, false },
     { "InputArrayNull", [] (Block& b) { b.call.audio_inputs = nullptr; }, false },
     { "OutputArrayNull", [] (Block& b) { b.call.audio_outputs = nullptr; }, false },
@@ -998,8 +1001,10 @@ TEST_P (ClapProcessCall, RefusedWithoutTouchingMemoryOrServedThenAWellFormedBloc
     TestHost host;
     Instance instance (host);
     ASSERT_TRUE (instance.configs->select (instance.plugin, c.config));
-    if (c.activated)
+    if (c.activation != Activation::never)
         ASSERT_TRUE (instance.activate (ordinaryRate, ordinaryBlock));
+    if (c.activation == Activation::deactivated)
+        instance.deactivate();
 
     Block block (c.config, ordinaryBlock, 0, ordinaryBlock + 1); // room for the longest row
     c.spoil (block);
