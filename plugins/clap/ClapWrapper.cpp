@@ -21,6 +21,7 @@
 
 #include "processor/GrainfoldProcessor.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iostream>
@@ -154,9 +155,12 @@ private:
 
     // -- activation (main thread) ---------------------------------------------------------------
 
+    // Only the maximum sizes anything: every block from 0 frames up to it is served, so the minimum
+    // (1..max by CLAP's rules) needs no check of its own.
     bool activate (double rate, uint32_t, uint32_t maxFrames)
     {
-        if (active || rate <= 0.0 || maxFrames == 0 || maxFrames > (uint32_t) std::numeric_limits<int>::max())
+        if (active || ! GrainfoldProcessor::isUsableSampleRate (rate)
+            || maxFrames == 0 || maxFrames > (uint32_t) std::numeric_limits<int>::max())
             return false;
 
         processor->setRateAndBufferSizeDetails (rate, (int) maxFrames);
@@ -177,6 +181,8 @@ private:
 
     // -- processing (audio thread) ----------------------------------------------------------------
 
+    // CLAP_PROCESS_ERROR tells the host to discard the outputs, so a refused block writes nothing:
+    // its sizes and pointers are exactly what cannot be trusted.
     clap_process_status process (const clap_process_t* p)
     {
         if (! active || p == nullptr || p->frames_count > maxBlock)
@@ -189,8 +195,11 @@ private:
         // Host buffers must match the active layout; the plug-in processes in place in the outputs.
         std::array<float*, 2> channels {};
         const float* inputs[2] {};
-        if (p->audio_outputs_count < 1 || p->audio_outputs[0].data32 == nullptr
-            || (int) p->audio_outputs[0].channel_count != layoutOut || layoutOut > 2)
+        if (p->audio_outputs_count < 1 || p->audio_outputs == nullptr || p->audio_outputs[0].data32 == nullptr
+            || (int) p->audio_outputs[0].channel_count != layoutOut || layoutOut > 2
+            || (p->audio_inputs_count >= 1
+                && (p->audio_inputs == nullptr
+                    || (p->audio_inputs[0].channel_count > 0 && p->audio_inputs[0].data32 == nullptr))))
         {
             drainParameterEvents (p->in_events, p->out_events);
             return CLAP_PROCESS_ERROR;
@@ -199,10 +208,20 @@ private:
         for (int c = 0; c < layoutOut; ++c)
             channels[(size_t) c] = p->audio_outputs[0].data32[c];
 
+        // Without an input buffer of the layout's width the block runs on silence.
         const bool haveInput = p->audio_inputs_count >= 1 && p->audio_inputs[0].data32 != nullptr
                                && (int) p->audio_inputs[0].channel_count == layoutIn;
-        for (int c = 0; c < layoutIn && c < 2; ++c)
+        const int numInputs = std::min (layoutIn, 2);
+        for (int c = 0; c < numInputs; ++c)
             inputs[c] = haveInput ? p->audio_inputs[0].data32[c] : nullptr;
+
+        const auto isNull = [] (const float* channel) { return channel == nullptr; };
+        if (std::any_of (channels.begin(), channels.begin() + layoutOut, isNull)
+            || (haveInput && std::any_of (inputs, inputs + numInputs, isNull)))
+        {
+            drainParameterEvents (p->in_events, p->out_events);
+            return CLAP_PROCESS_ERROR;
+        }
 
         for (int c = 0; c < layoutOut; ++c)
         {

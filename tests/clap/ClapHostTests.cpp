@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -821,6 +822,259 @@ TEST (ClapPlugin, ProcessCallsRunWithDenormalsFlushed)
     GTEST_SKIP() << "no SSE control register here";
    #endif
 }
+
+// -- calls a misbehaving host makes ---------------------------------------------------------------
+//
+// One row per call, on a fresh instance: a call against CLAP's rules, or a legal neighbour of one.
+// The plug-in either refuses it (activate false, CLAP_PROCESS_ERROR) and writes nothing, or serves it
+// with finite output no louder than a fresh instance gives the same audio at 48 kHz in blocks of 512
+// (+6 dB). Either way the next well-formed call works.
+namespace
+{
+constexpr float untouched = 7.0f; // what the host's output buffers hold before a call
+constexpr double ordinaryRate = 48000.0;
+constexpr uint32_t ordinaryBlock = 512;
+
+int inputChannels (clap_id config)  { return config == 0 ? 2 : 1; }
+int outputChannels (clap_id config) { return config == 2 ? 1 : 2; }
+
+// A process call whose buffers and pointers a row may spoil; the audio is a sine taken at 48 kHz.
+struct Block
+{
+    // The buffers hold `capacity` samples, at least `frames`, so that a row may announce more.
+    Block (clap_id config, uint32_t frames, int64_t start, uint32_t capacity = 0)
+        : in (sine (inputChannels (config), (int) std::max (frames, capacity), ordinaryRate, 441.0, start)),
+          out ((size_t) outputChannels (config), std::vector<float> (std::max (frames, capacity), untouched))
+    {
+        for (auto& c : in) inPtrs.push_back (c.data());
+        for (auto& c : out) outPtrs.push_back (c.data());
+        inBuffer = { inPtrs.data(), nullptr, (uint32_t) inPtrs.size(), 0, 0 };
+        outBuffer = { outPtrs.data(), nullptr, (uint32_t) outPtrs.size(), 0, 0 };
+        call.steady_time = start;
+        call.frames_count = frames;
+        call.audio_inputs = &inBuffer;
+        call.audio_outputs = &outBuffer;
+        call.audio_inputs_count = 1;
+        call.audio_outputs_count = 1;
+        call.in_events = &events.list;
+        call.out_events = &outEvents.list;
+    }
+
+    Block (const Block&) = delete;
+
+    bool outputUntouched() const
+    {
+        for (auto& c : out)
+            for (float x : c)
+                if (x != untouched)
+                    return false;
+        return true;
+    }
+
+    float peak() const
+    {
+        float largest = 0.0f;
+        for (auto& c : out)
+            for (size_t i = 0; i < call.frames_count; ++i)
+                largest = std::max (largest, std::abs (c[i]));
+        return largest;
+    }
+
+    std::vector<std::vector<float>> in, out;
+    std::vector<float*> inPtrs, outPtrs;
+    clap_audio_buffer_t inBuffer {}, outBuffer {};
+    InputEvents events;
+    OutputEvents outEvents;
+    clap_process_t call {};
+};
+
+// The loudest sample of `total` samples of the sine through a fresh instance at ordinary settings.
+float ordinaryPeak (clap_id config, uint32_t total)
+{
+    static std::map<std::pair<clap_id, uint32_t>, float> known;
+    const auto key = std::make_pair (config, total);
+    if (known.count (key) == 0)
+    {
+        TestHost host;
+        Instance reference (host);
+        EXPECT_TRUE (reference.configs->select (reference.plugin, config));
+        EXPECT_TRUE (reference.activate (ordinaryRate, ordinaryBlock));
+        float largest = 0.0f;
+        for (uint32_t done = 0; done < total; done += ordinaryBlock)
+        {
+            Block block (config, std::min (ordinaryBlock, total - done), (int64_t) done);
+            EXPECT_EQ (reference.plugin->process (reference.plugin, &block.call), CLAP_PROCESS_CONTINUE);
+            largest = std::max (largest, block.peak());
+        }
+        known[key] = largest;
+    }
+    return known[key];
+}
+
+// Runs `blocks` well-formed blocks of `frames` from where the instance stands; the output must be
+// finite and within 6 dB of the ordinary run of the same audio.
+void expectServed (Instance& instance, clap_id config, uint32_t frames, uint32_t blocks)
+{
+    float largest = 0.0f;
+    for (uint32_t b = 0; b < blocks; ++b)
+    {
+        Block block (config, frames, instance.steadyTime);
+        instance.steadyTime += frames;
+        ASSERT_EQ (instance.plugin->process (instance.plugin, &block.call), CLAP_PROCESS_CONTINUE) << "block " << b;
+        ASSERT_TRUE (allFinite (block.out)) << "block " << b;
+        largest = std::max (largest, block.peak());
+    }
+    const float ordinary = ordinaryPeak (config, (uint32_t) instance.steadyTime);
+    EXPECT_LE (largest, 2.0f * ordinary) << "peak " << largest << " against " << ordinary << " at ordinary settings";
+}
+
+void expectNextWellFormedCallWorks (Instance& instance, clap_id config)
+{
+    if (! instance.active)
+    {
+        ASSERT_TRUE (instance.activate (ordinaryRate, ordinaryBlock));
+        instance.steadyTime = 0;
+    }
+    expectServed (instance, config, ordinaryBlock, 4);
+}
+
+struct ActivationCase
+{
+    const char* name;
+    double rate;
+    uint32_t minFrames, maxFrames;
+    bool accepted;
+    uint32_t frames = 512, blocks = 40; // what an accepted activation then processes
+};
+
+const double nan = std::numeric_limits<double>::quiet_NaN();
+const double inf = std::numeric_limits<double>::infinity();
+
+const ActivationCase activationCases[] = {
+    // Rates at which the units are not stable and bounded.
+    { "RateHalfHertz", 0.5, 1, 512, false },
+    { "RateTiny", 1e-300, 1, 512, false },
+    { "RateSubnormal", std::numeric_limits<double>::denorm_min(), 1, 512, false },
+    { "RateOneHertz", 1.0, 1, 512, false },
+    { "RateTenHertz", 10.0, 1, 512, false },
+    { "RateZero", 0.0, 1, 512, false },
+    { "RateNegative", -48000.0, 1, 512, false },
+    { "RateNaN", nan, 1, 512, false },
+    { "RateInfinite", inf, 1, 512, false },
+    { "RateMinusInfinite", -inf, 1, 512, false },
+    // Maximum blocks outside 1..INT32_MAX.
+    { "MaxFramesZero", ordinaryRate, 0, 0, false },
+    { "MaxFramesPastInt32", ordinaryRate, 1, 0x80000000u, false },
+    { "MaxFramesAllOnes", ordinaryRate, 1, 0xFFFFFFFFu, false },
+    // Neighbours that are served: the lowest and highest real rates, a one-sample maximum, a huge
+    // maximum used in full, and minimums the plug-in has no use for.
+    { "Rate8000", 8000.0, 1, 512, true },
+    { "Rate768000", 768000.0, 1, 512, true },
+    { "MaxFramesOne", ordinaryRate, 1, 1, true, 1, 2048 },
+    { "MaxFrames2Pow20", ordinaryRate, 1, 1u << 20, true, 1u << 20, 1 },
+    { "MinFramesZero", ordinaryRate, 0, 512, true },
+    { "MinFramesAboveMax", ordinaryRate, 1024, 512, true },
+};
+
+class ClapActivation : public ::testing::TestWithParam<ActivationCase> {};
+
+TEST_P (ClapActivation, RefusedOrServedThenAWellFormedActivationWorks)
+{
+    const auto& c = GetParam();
+    TestHost host;
+    Instance instance (host);
+    ASSERT_TRUE (instance.initialised);
+
+    instance.active = instance.plugin->activate (instance.plugin, c.rate, c.minFrames, c.maxFrames);
+    ASSERT_EQ (instance.active, c.accepted);
+    if (c.accepted)
+    {
+        ASSERT_TRUE (instance.plugin->start_processing (instance.plugin));
+        expectServed (instance, 0, c.frames, c.blocks);
+        instance.deactivate();
+    }
+    else
+    {
+        Block block (0, ordinaryBlock, 0);
+        EXPECT_EQ (instance.plugin->process (instance.plugin, &block.call), CLAP_PROCESS_ERROR)
+            << "a refused activation leaves the plug-in inactive";
+        EXPECT_TRUE (block.outputUntouched());
+    }
+    expectNextWellFormedCallWorks (instance, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (HostCalls, ClapActivation, ::testing::ValuesIn (activationCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+enum class Activation { never, active, deactivated };
+
+struct ProcessCase
+{
+    const char* name;
+    void (*spoil) (Block&); // turns a well-formed block at the prepared maximum into the row's call
+    bool accepted;
+    clap_id config = 0;
+    Activation activation = Activation::active;
+};
+
+const ProcessCase processCases[] = {
+    { "NotActivated", [] (Block&) {}, false, 0, Activation::never },
+    { "AfterDeactivation", [] (Block&) {}, false, 0, Activation::deactivated },
+    { "FramesAboveMax", [] (Block& b) { b.call.frames_count = ordinaryBlock + 1; }, false },
+    { "InputArrayNull", [] (Block& b) { b.call.audio_inputs = nullptr; }, false },
+    { "OutputArrayNull", [] (Block& b) { b.call.audio_outputs = nullptr; }, false },
+    { "NoOutputBuffer", [] (Block& b) { b.call.audio_outputs_count = 0; }, false },
+    { "InputChannelArrayNull", [] (Block& b) { b.inBuffer.data32 = nullptr; }, false },
+    { "OutputChannelArrayNull", [] (Block& b) { b.outBuffer.data32 = nullptr; }, false },
+    { "FirstInputChannelNull", [] (Block& b) { b.inPtrs[0] = nullptr; }, false },
+    { "SecondInputChannelNull", [] (Block& b) { b.inPtrs[1] = nullptr; }, false },
+    { "FirstOutputChannelNull", [] (Block& b) { b.outPtrs[0] = nullptr; }, false },
+    { "SecondOutputChannelNull", [] (Block& b) { b.outPtrs[1] = nullptr; }, false },
+    { "MonoInputChannelNull", [] (Block& b) { b.inPtrs[0] = nullptr; }, false, 2 },
+    { "MonoToStereoSecondOutputNull", [] (Block& b) { b.outPtrs[1] = nullptr; }, false, 1 },
+    { "OutputNarrowerThanTheLayout", [] (Block& b) { b.outBuffer.channel_count = 1; }, false },
+    // Neighbours that are served.
+    { "NoInputBuffer", [] (Block& b) { b.call.audio_inputs_count = 0; b.call.audio_inputs = nullptr; }, true },
+    { "InputWithNoChannels", [] (Block& b) { b.inBuffer.channel_count = 0; b.inBuffer.data32 = nullptr; }, true },
+    { "ZeroFrames", [] (Block& b) { b.call.frames_count = 0; }, true },
+    { "InPlace", [] (Block& b) { for (size_t c = 0; c < 2; ++c) { b.out[c] = b.in[c]; b.inPtrs[c] = b.outPtrs[c]; } },
+      true },
+};
+
+class ClapProcessCall : public ::testing::TestWithParam<ProcessCase> {};
+
+TEST_P (ClapProcessCall, RefusedWithoutTouchingMemoryOrServedThenAWellFormedBlockWorks)
+{
+    const auto& c = GetParam();
+    TestHost host;
+    Instance instance (host);
+    ASSERT_TRUE (instance.configs->select (instance.plugin, c.config));
+    if (c.activation != Activation::never)
+        ASSERT_TRUE (instance.activate (ordinaryRate, ordinaryBlock));
+    if (c.activation == Activation::deactivated)
+        instance.deactivate();
+
+    Block block (c.config, ordinaryBlock, 0, ordinaryBlock + 1); // room for the longest row
+    c.spoil (block);
+    const auto status = instance.plugin->process (instance.plugin, &block.call);
+    if (! c.accepted)
+    {
+        EXPECT_EQ (status, CLAP_PROCESS_ERROR);
+        EXPECT_TRUE (block.outputUntouched()) << "a refused block writes nothing";
+    }
+    else
+    {
+        EXPECT_EQ (status, CLAP_PROCESS_CONTINUE);
+        EXPECT_TRUE (allFinite (block.out));
+        EXPECT_LE (block.peak(), 2.0f * ordinaryPeak (c.config, ordinaryBlock));
+        instance.steadyTime = block.call.frames_count;
+    }
+    expectNextWellFormedCallWorks (instance, c.config);
+}
+
+INSTANTIATE_TEST_SUITE_P (HostCalls, ClapProcessCall, ::testing::ValuesIn (processCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+} // namespace
 
 TEST (ClapPlugin, StateRoundTripsIntoAFreshInstance)
 {
