@@ -962,6 +962,9 @@ const ActivationCase activationCases[] = {
     { "RateNaN", nan, 1, 512, false },
     { "RateInfinite", inf, 1, 512, false },
     { "RateMinusInfinite", -inf, 1, 512, false },
+    // Above the fastest rate interfaces run, the tilt filter's coefficients lose stability.
+    { "RateJustAbove768000", 768001.0, 1, 512, false },
+    { "Rate3GHz", 3e9, 1, 512, false },
     // Maximum blocks outside 1..INT32_MAX.
     { "MaxFramesZero", ordinaryRate, 0, 0, false },
     { "MaxFramesPastInt32", ordinaryRate, 1, 0x80000000u, false },
