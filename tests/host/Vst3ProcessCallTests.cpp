@@ -265,10 +265,14 @@ TEST (Vst3ProcessCalls, MalformedProcessCallsAreRefusedOrSurvived)
                 }
                 break;
             case cleared:
+            {
+                bool silent = true;
                 for (const auto& channel : block.out)
                     for (float s : channel)
-                        ASSERT_EQ (s, 0.0f) << c.name << ": the outputs were not cleared";
+                        silent = silent && s == 0.0f;
+                EXPECT_TRUE (silent) << c.name << ": the outputs were not cleared";
                 break;
+            }
         }
 
         // The next well-formed call works.
