@@ -11,7 +11,9 @@
 # - A process call longer than the block the wrapper prepared for (a host that announces less
 #   than it sends, or lowers the maximum while active) runs in slices of the prepared size, so the
 #   scratch buffers are never overrun and the audio is the same as in blocks of that size.
-# The slice bookkeeping is sized when the wrapper prepares, never on the audio thread.
+# The slice bookkeeping is sized when the wrapper prepares, never on the audio thread. The wrapper's
+# scratch buffers are sized for at most the processor's largest engine block, whatever maximum the
+# host announces; longer calls run in slices of it.
 # The processor's own checks are reached through two functions the plug-in defines
 # (source/processor/Vst3WrapperHooks.cpp); setState's code (juce_VST3_Wrapper_setState.inc) uses
 # the state one.
@@ -19,7 +21,7 @@ set(_vst3_wrapper "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
 
 grainfold_replace_in_juce_copy ("${_vst3_wrapper}"
     "namespace juce\n{\n\nusing namespace Steinberg;\n"
-    "// Grainfold: the processor's checks, defined in the plug-in's code.\nbool grainfoldVst3LoadOwnState (juce::AudioProcessor&, const void* data, int sizeInBytes);\nbool grainfoldVst3IsUsableSampleRate (double rate) noexcept;\n\nnamespace juce\n{\n\nusing namespace Steinberg;\n"
+    "// Grainfold: the processor's checks, defined in the plug-in's code.\nbool grainfoldVst3LoadOwnState (juce::AudioProcessor&, const void* data, int sizeInBytes);\nbool grainfoldVst3IsUsableSampleRate (double rate) noexcept;\nint grainfoldVst3LargestBlock() noexcept;\n\nnamespace juce\n{\n\nusing namespace Steinberg;\n"
     "the wrapper's namespace opening")
 
 grainfold_replace_in_juce_copy ("${_vst3_wrapper}"
@@ -227,5 +229,5 @@ grainfold_replace_in_juce_copy ("${_vst3_wrapper}"
 
 grainfold_replace_in_juce_copy ("${_vst3_wrapper}"
     "        bufferMapper.updateFromProcessor (p);\n        bufferMapper.prepare (bufferSize);\n    }\n"
-    "        bufferMapper.updateFromProcessor (p);\n        bufferMapper.prepare (bufferSize);\n        prepareSlices (bufferSize);\n    }\n"
+    "        bufferMapper.updateFromProcessor (p);\n        bufferMapper.prepare (jmin (bufferSize, grainfoldVst3LargestBlock()));\n        prepareSlices (jmin (bufferSize, grainfoldVst3LargestBlock()));\n    }\n"
     "preparePlugin's buffer preparation")

@@ -1,5 +1,5 @@
 // What the patched VST3 wrapper (our copy of JUCE's) asks of the processor. The wrapper cannot
-// include our headers, so it declares these two and the plug-in defines them here.
+// include our headers, so it declares these and the plug-in defines them here.
 #include "GrainfoldProcessor.h"
 
 bool grainfoldVst3LoadOwnState (juce::AudioProcessor& processor, const void* data, int sizeInBytes)
@@ -11,4 +11,9 @@ bool grainfoldVst3LoadOwnState (juce::AudioProcessor& processor, const void* dat
 bool grainfoldVst3IsUsableSampleRate (double rate) noexcept
 {
     return GrainfoldProcessor::isUsableSampleRate (rate);
+}
+
+int grainfoldVst3LargestBlock() noexcept
+{
+    return GrainfoldProcessor::largestEngineBlock;
 }

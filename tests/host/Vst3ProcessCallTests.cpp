@@ -165,7 +165,8 @@ TEST (Vst3ProcessCalls, SetupProcessingRefusesWhatTheUnitsCannotRun)
         { "-inf", -inf, 512, false },        { "0 Hz", 0.0, 512, false },         { "-1 Hz", -1.0, 512, false },
         { "8 kHz", 8000.0, 512, true },      { "768 kHz", 768000.0, 512, true },  { "44.1 kHz", 44100.0, 512, true },
         { "maximum block 0", 44100.0, 0, false }, { "maximum block -1", 44100.0, -1, false },
-        { "maximum block 1", 44100.0, 1, true },
+        { "maximum block 1", 44100.0, 1, true },  { "768,001 Hz", 768001.0, 512, false }, { "3 GHz", 3e9, 512, false },
+        { "maximum block 2^20", 44100.0, 1 << 20, true },
     };
 
     const float reference = referencePeak (4096);
@@ -212,6 +213,7 @@ TEST (Vst3ProcessCalls, MalformedProcessCallsAreRefusedOrSurvived)
         { "513 samples, maximum 512", 512, 513, nothing, processed },
         { "4096 samples, maximum 64", 64, 4096, nothing, processed },
         { "65536 samples, maximum 512", 512, 65536, nothing, processed },
+        { "2^20 samples, maximum 2^20", 1 << 20, 1 << 20, nothing, processed },
         { "512 samples after the maximum was lowered to 64 while active", 512, 512,
           [] (RawPlugin& p, HostBlock&) { EXPECT_EQ (p.setup (44100.0, 64), kResultTrue); }, processed },
         { "numInputs 1, inputs null", 512, 512, [] (RawPlugin&, HostBlock& b) { b.data.inputs = nullptr; }, refused },
