@@ -8,6 +8,7 @@
 #include "HostedPlugin.h"
 
 #include "common/DisplaySupport.h"
+#include "common/TestEnvironment.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
@@ -488,6 +489,9 @@ protected:
         ASSERT_NE (module, nullptr);
         ASSERT_NE (module->factory, nullptr) << "the module did not load";
         ASSERT_NE (display.display, nullptr);
+
+        // Editors write their scale into the product settings, which the next instance opens at.
+        testenv::resetSettingsRoot();
     }
 
     std::unique_ptr<OpenView> open (Instance& instance)
@@ -504,17 +508,22 @@ protected:
     {
         ViewRect r { 0, 0, width, height };
         const auto result = v.view->onSize (&r);
-        loop.run (250);
+        loop.run (50);
         return result;
     }
 
-    /** Brings the view's window to the front (the parents overlap), lets it draw, and checks it
-        shows the editor. */
+    /** Brings the view's window to the front (the parents overlap) and checks that it shows the
+        editor, letting it draw for up to two seconds. */
     ::testing::AssertionResult showsEditor (OpenView& v, int width, int height)
     {
         display.raise (v.parent);
-        loop.run (250);
-        return display.showsEditor (v.parent, width, height);
+        for (int waited = 0;; waited += 50)
+        {
+            loop.run (50);
+            auto shown = display.showsEditor (v.parent, width, height);
+            if (shown || waited >= 2000)
+                return shown;
+        }
     }
 
     static inline Module* module = nullptr;
@@ -557,7 +566,7 @@ TEST_F (Vst3EditorView, HostSizesAreHeldToTheEditorLimits)
                                          << c.rect.right << ", " << c.rect.bottom);
         auto rect = c.rect;
         EXPECT_EQ (v->view->onSize (&rect), kResultTrue);
-        loop.run (100);
+        loop.run (50);
         EXPECT_EQ (v->size(), juce::Point<int> (c.width, c.height));
         EXPECT_EQ (display.windowSize (display.viewWindow (v->parent)), v->size()) << "getSize and the window disagree";
 
@@ -626,8 +635,7 @@ TEST_F (Vst3EditorView, ContentScalesOutsideTheRangeAreRefused)
 }
 
 // Several editors on the host's one run loop: each view closed leaves the descriptors of those still
-// open registered as they were (and they keep drawing); a view attached twice still adds one entry;
-// the last view closed leaves nothing registered.
+// open registered as they were, and they keep drawing; the last view closed leaves nothing registered.
 TEST_F (Vst3EditorView, ClosingOneViewLeavesTheOthersOnTheRunLoop)
 {
     Instance first (*module), second (*module), third (*module);
@@ -645,12 +653,9 @@ TEST_F (Vst3EditorView, ClosingOneViewLeavesTheOthersOnTheRunLoop)
     EXPECT_EQ (resize (*b, 1350, 667), kResultTrue);
     EXPECT_TRUE (showsEditor (*b, 1350, 667));
 
-    // A host that attaches a view twice still closes it once.
-    const auto again = c->view->attached ((void*) c->parent, kPlatformTypeX11EmbedWindowID);
-    loop.run (100);
     c->close();
     loop.run (100);
-    EXPECT_EQ (loop.handlers, registered) << "after the view attached " << (again == kResultTrue ? "twice" : "once") << " closed";
+    EXPECT_EQ (loop.handlers, registered) << "after the second view closed";
     EXPECT_EQ (resize (*b, 900, 445), kResultTrue);
     EXPECT_TRUE (showsEditor (*b, 900, 445));
 
@@ -658,6 +663,27 @@ TEST_F (Vst3EditorView, ClosingOneViewLeavesTheOthersOnTheRunLoop)
     loop.run (100);
     EXPECT_TRUE (loop.handlers.empty()) << loop.handlers.size() << " left registered after the last view closed";
     EXPECT_TRUE (loop.timers.empty());
+}
+
+// A host with a run loop per window that attaches a view twice and closes it once: no entry of that
+// view's loop stays behind, so the module's descriptors move to the loop of the view still open (the
+// module serves one loop, the first of those it knows by address).
+TEST_F (Vst3EditorView, AViewAttachedTwiceLeavesNoEntryOfItsRunLoop)
+{
+    HostRunLoop loops[2];
+    Instance first (*module), second (*module);
+    OpenView twice (first, display, loops[0]);
+    OpenView other (second, display, loops[1]);
+    ASSERT_TRUE (twice.attached && other.attached);
+    EXPECT_EQ (twice.view->attached ((void*) twice.parent, kPlatformTypeX11EmbedWindowID), kResultTrue);
+    loops[0].run (100);
+    ASSERT_FALSE (loops[0].handlers.empty());
+    ASSERT_TRUE (loops[1].handlers.empty());
+
+    twice.close();
+    loops[1].run (100);
+    EXPECT_TRUE (loops[0].handlers.empty()) << "the closed view's loop still serves the module";
+    EXPECT_FALSE (loops[1].handlers.empty()) << "the open view's loop serves nothing";
 }
 
 #endif
