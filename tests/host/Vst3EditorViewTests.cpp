@@ -117,12 +117,13 @@ public:
                         if (h.second == fd.fd && handlers.count (h) != 0)
                             h.first->onFDIsSet (fd.fd);
 
-            for (auto& t : std::vector<Timer> (timers))
-                if (clock::now() - t.last >= std::chrono::milliseconds (t.interval))
+            const auto now = clock::now();
+            for (const auto& t : std::vector<Timer> (timers)) // a timer may unregister itself
+                if (now - t.last >= std::chrono::milliseconds (t.interval))
                     t.handler->onTimer();
             for (auto& t : timers)
-                if (clock::now() - t.last >= std::chrono::milliseconds (t.interval))
-                    t.last = clock::now();
+                if (now - t.last >= std::chrono::milliseconds (t.interval))
+                    t.last = now;
         }
     }
 
@@ -583,9 +584,9 @@ TEST_F (Vst3EditorView, ContentScalesOutsideTheRangeAreRefused)
 {
     constexpr float inf = std::numeric_limits<float>::infinity();
     const float refused[] { 1e9f, 0.0f, -0.0f, std::numeric_limits<float>::quiet_NaN(), inf, -inf,
-                            -1.0f, 0.2499f, 8.01f, std::numeric_limits<float>::denorm_min(),
-                            std::numeric_limits<float>::max() };
-    const float taken[] { 0.25f, 0.5f, 1.25f, 2.0f, 8.0f };
+                            -1.0f, std::nextafter (smallestScale, 0.0f), std::nextafter (largestScale, inf),
+                            std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max() };
+    const float taken[] { smallestScale, 0.5f, 1.25f, 2.0f, largestScale };
 
     Instance instance (*module);
     {
