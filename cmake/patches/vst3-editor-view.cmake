@@ -4,8 +4,9 @@
 #   rect. The size is now held to the editor's size limits, and getSize answers what the view took.
 # - setContentScaleFactor takes any factor: 0, NaN or infinity sizes the view to nothing or to
 #   -1 x -1, a huge factor asks the host for a window of 2^31 pixels, and the controller remembers the
-#   factor for every later view. Factors outside 0.25 .. 8 (every desktop scale lies well inside;
-#   the largest editor at 8 is 14400 x 7120, still within a window system's 16-bit sizes) are refused.
+#   factor for every later view. Factors outside 0.25 .. 8 are refused: desktop scales lie within it
+#   with room on both sides, and the largest editor at 8 (14400 x 7120) still fits the 16-bit window
+#   sizes of X11.
 # - On Linux every open view of the module adds the host's run loop to one shared list, but closing a
 #   view erased every entry of that loop (std::multiset::erase by value), which took the module's
 #   descriptors off the loop while other views were still open. A view now removes the one entry it
@@ -101,7 +102,7 @@ grainfold_replace_in_juce_copy ("${_view_wrapper}"
             {"
 "            // A size for this component, each side held to the editor's size limits (seen through
             // the editor's scale); sizes within the limits are taken as they are.
-            Point<int> heldToEditorLimits (int64 width, int64 height)
+            juce::Point<int> heldToEditorLimits (int64 width, int64 height)
             {
                 auto* constrainer = pluginEditor != nullptr ? pluginEditor->getConstrainer() : nullptr;
 
