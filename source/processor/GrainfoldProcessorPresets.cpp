@@ -44,7 +44,12 @@ bool passesMarkerTest (const juce::File& file, const juce::String& marker)
 
 void GrainfoldProcessor::loadPresetFile (const juce::String& path)
 {
-    setPresetName (path);
+    // A path longer than any file system allows names no file; as a name it keeps the length a
+    // state has room for.
+    auto name = SafeXml::carriableText (path);
+    if (name.length() > longestPresetPath)
+        name = name.substring (0, longestPresetPath);
+    setPresetName (name);
 
     // A path from a project made elsewhere may not be absolute here; it names no file then.
     if (! juce::File::isAbsolutePath (path))

@@ -5,6 +5,7 @@
 
 #include "SafeXml.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -22,7 +23,12 @@ constexpr juce::uint32 stateMagic = 0x21324356;
 // any other document, plus room for the settings: every state that loaded while states had the
 // general limit still loads, and so does whatever a save wrote from it. A state whose save would
 // pass this size is refused as it loads, so whatever we take we save as a state we take again.
-constexpr size_t stateSizeLimit = 6 * SafeXml::documentSizeLimit + 4096;
+// A preset load or save after the state replaces the preset name with a path: the size measured
+// counts the state's own name or the longest path, whichever is longer, and the limit has room
+// for that path on top, so every state taken before still is.
+constexpr size_t widestCharacterBytes = 10;   // "&#1114111;", JUCE's longest character reference
+constexpr size_t presetPathRoom = (size_t) VellumProcessor::longestPresetPath * widestCharacterBytes;
+constexpr size_t stateSizeLimit = 6 * SafeXml::documentSizeLimit + 4096 + presetPathRoom;
 
 // Written with the most digits a value of 0 to 1 takes as a double's text, so a size measured with
 // it holds whatever the parameters are.
@@ -53,19 +59,31 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     return SafeXml::parse (text, { stateSizeLimit, 1 });
 }
 
-// Whether a save after taking this state stays within the size a state is read up to.
+// The size of an element's text as copyXmlToBinary writes it.
+size_t savedSizeOf (const juce::XmlElement& element)
+{
+    juce::MemoryOutputStream saved;
+    element.writeTo (saved, juce::XmlElement::TextFormat().singleLine());
+    return saved.getDataSize();
+}
+
+// Whether a save after taking this state stays within the size a state is read up to, whatever
+// the parameters are then and whichever preset has been loaded or saved since.
 bool savesWithinLimit (GrainfoldProcessor& processor, const juce::XmlElement& state)
 {
     auto element = processor.createSettingsXml();
     for (const auto* p : processor.getParameters())
         element.setAttribute (attributeNameOf (*p), widestValueText);
-    element.setAttribute (presetKey, state.getStringAttribute (presetKey));
+    element.setAttribute (presetKey, juce::String());
     element.setAttribute (lockKey, state.getStringAttribute (lockKey));
 
-    // The text as copyXmlToBinary writes it.
-    juce::MemoryOutputStream saved;
-    element.writeTo (saved, juce::XmlElement::TextFormat().singleLine());
-    return saved.getDataSize() <= stateSizeLimit;
+    juce::XmlElement name ("n");
+    name.setAttribute (presetKey, juce::String());
+    const auto withoutName = savedSizeOf (name);
+    name.setAttribute (presetKey, SafeXml::carriableText (state.getStringAttribute (presetKey)));
+    const auto nameBytes = savedSizeOf (name) - withoutName;
+
+    return savedSizeOf (element) + std::max (nameBytes, presetPathRoom) <= stateSizeLimit;
 }
 } // namespace
 
