@@ -40,16 +40,26 @@ bool passesMarkerTest (const juce::File& file, const juce::String& marker)
 
     return hex.contains (marker);
 }
+
+// A path longer than any file system allows names no file; as a name it keeps the length a state
+// has room for, counted in UTF-16 units as Windows counts its limit.
+juce::String cutToLongestPath (const juce::String& name)
+{
+    int units = 0;
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto start = p;
+        units += p.getAndAdvance() > 0xffff ? 2 : 1;
+        if (units > VellumProcessor::longestPresetPath)
+            return juce::String (name.getCharPointer(), start);
+    }
+    return name;
+}
 } // namespace
 
 void GrainfoldProcessor::loadPresetFile (const juce::String& path)
 {
-    // A path longer than any file system allows names no file; as a name it keeps the length a
-    // state has room for.
-    auto name = SafeXml::carriableText (path);
-    if (name.length() > longestPresetPath)
-        name = name.substring (0, longestPresetPath);
-    setPresetName (name);
+    setPresetName (cutToLongestPath (SafeXml::carriableText (path)));
 
     // A path from a project made elsewhere may not be absolute here; it names no file then.
     if (! juce::File::isAbsolutePath (path))

@@ -20,15 +20,18 @@ constexpr juce::uint32 stateMagic = 0x21324356;
 // A save writes the preset name and the lock list with every character but plain ones as a
 // reference, and a character grows at most six times that way ('"', which a single-quoted
 // attribute holds as it is, becomes "&quot;"). So a host state is read up to six times the size of
-// any other document, plus room for the settings: every state that loaded while states had the
-// general limit still loads, and so does whatever a save wrote from it. A state whose save would
-// pass this size is refused as it loads, so whatever we take we save as a state we take again.
-// A preset load or save after the state replaces the preset name with a path: the size measured
-// counts the state's own name or the longest path, whichever is longer, and the limit has room
-// for that path on top, so every state taken before still is.
-constexpr size_t widestCharacterBytes = 10;   // "&#1114111;", JUCE's longest character reference
-constexpr size_t presetPathRoom = (size_t) VellumProcessor::longestPresetPath * widestCharacterBytes;
-constexpr size_t stateSizeLimit = 6 * SafeXml::documentSizeLimit + 4096 + presetPathRoom;
+// any other document, plus room for the settings, and so is whatever a save wrote from a state that
+// loaded while states had the general limit. A state whose save could pass this size is refused as
+// it loads, so whatever we take we save as a state we take again. A preset load or save after the
+// state replaces its preset name with a path, so that size is measured with the state's own name or
+// the longest path, whichever takes more: a lock list of over 130 kB as saved (the window writes a
+// few hundred bytes) no longer fits beside that path, and nothing else refused before is taken.
+constexpr size_t stateSizeLimit = 6 * SafeXml::documentSizeLimit + 4096;
+
+// A UTF-16 unit of a path takes at most 8 bytes in a save: a character up to U+FFFF is written as
+// "&#65533;" at the longest, one beyond it (two units) as "&#1114111;".
+constexpr size_t widestUnitBytes = 8;
+constexpr size_t presetPathRoom = (size_t) VellumProcessor::longestPresetPath * widestUnitBytes;
 
 // Written with the most digits a value of 0 to 1 takes as a double's text, so a size measured with
 // it holds whatever the parameters are.

@@ -42,10 +42,11 @@ public:
         valid UTF-8 (a file name may have either), becomes U+FFFD. */
     void setPresetName (const juce::String& name);
 
-    // The longest path, in characters, by which a file system we run on names a file: Windows'
-    // 32,767 UTF-16 units, well beyond Linux's PATH_MAX of 4,096 bytes. A state keeps room for a
-    // preset name this long, so whatever preset loads later, the state still saves within limits.
+    // The longest path, in UTF-16 units, by which a file system we run on names a file: Windows'
+    // 32,767, well beyond Linux's PATH_MAX of 4,096 bytes. A state keeps room for a preset name
+    // this long, so whatever preset loads later, the state still saves within limits.
     static constexpr int longestPresetPath = 32767;
+
     juce::StringArray getParameterLockList() const;
     juce::String getParameterLockText() const;
     /** Sets the text and splits it at "|" into the list; empty names between separators stay. */

@@ -183,8 +183,8 @@ TEST_F (HostState, AStateAtTheLimitSavesAStateThatLoadsAfterAPresetLoad)
         (takes (middle) ? taken : refused) = middle;
     }
 
-    // A real path of two-byte characters, nearly as long as Linux opens (4,096 bytes), and one of
-    // characters that each take the longest reference a save writes, beyond any file system.
+    // A real path of two-byte characters, nearly as long as Linux opens (4,096 bytes), and one
+    // beyond any file system, of characters (U+D55C) that each take 8 bytes in a save.
     const auto twoByteName = juce::String::repeatedString (juce::String (juce::CharPointer_UTF8 ("\xc3\xa9")), 120);
     auto folder = presetsFolder();
     while (folder.getFullPathName().getNumBytesAsUTF8() < 4096 - 500)
@@ -195,7 +195,7 @@ TEST_F (HostState, AStateAtTheLimitSavesAStateThatLoadsAfterAPresetLoad)
     setAll (author, 0.57f);
     ASSERT_TRUE (author.savePresetFile (file).wasOk()) << file.getFullPathName().getNumBytesAsUTF8() << " bytes";
 
-    const auto beyondAnyFileSystem = "/" + juce::String::repeatedString (juce::String (juce::CharPointer_UTF8 ("\xf4\x8f\xbf\xbd")),
+    const auto beyondAnyFileSystem = "/" + juce::String::repeatedString (juce::String (juce::CharPointer_UTF8 ("\xed\x95\x9c")),
                                                                          VellumProcessor::longestPresetPath + 10);
 
     for (const auto& path : { file.getFullPathName(), beyondAnyFileSystem })
