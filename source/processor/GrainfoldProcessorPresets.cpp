@@ -7,6 +7,8 @@
 #include "SafeXml.h"
 #include "Scrambled.h"
 
+#include <limits>
+
 namespace
 {
 // Markers looked for in the hex text of a preset's first bytes: "_SET" from the root tag when
@@ -65,7 +67,11 @@ void GrainfoldProcessor::loadPresetFile (const juce::String& path)
     if (! juce::File::isAbsolutePath (path))
         return;
 
-    const juce::File file (path);
+    // JUCE's path parsing steps through text that is no valid UTF-8 (a file name may be) in two
+    // ways that disagree, and can loop for ever merging separators; such a path is taken as it is.
+    const auto file = juce::CharPointer_UTF8::isValidString (path.toRawUTF8(), std::numeric_limits<int>::max())
+                          ? juce::File (path)
+                          : juce::File::createFileWithoutCheckingPath (path);
     if (! passesMarkerTest (file, loadMarker()))
         return;
 

@@ -4,6 +4,8 @@
 #include "common/FileSizeLimit.h"
 #include "processor/SafeXml.h"
 
+#include <cstdio>
+
 using namespace settingstest;
 
 namespace
@@ -91,6 +93,25 @@ TEST_F (Presets, FileNamesXmlCannotHoldStillSaveAStateThatLoads)
             EXPECT_TRUE (fresh.getPresetName() == expectedName) << fresh.getPresetName();
         }
     }
+}
+
+// Latin-1 bytes that JUCE's path parsing, merging separators, once looped on for ever: "\xaf" read
+// loosely is a '/'. The name is written here with the C library, which takes the bytes as they are.
+TEST_F (Presets, FileNameOfLatin1BytesLoads)
+{
+    GrainfoldProcessor source;
+    setAll (source, 0.23f);
+    const auto plain = presetsFolder().getChildFile ("plain.mwp");
+    ASSERT_TRUE (source.savePresetFile (plain).wasOk());
+
+    const auto path = presetsFolder().getFullPathName() + "/" + juce::String (juce::CharPointer_UTF8 ("\xff\xff~\xaf\xaf.mwp"));
+    ASSERT_EQ (std::rename (plain.getFullPathName().toRawUTF8(), path.toRawUTF8()), 0);
+
+    GrainfoldProcessor loader;
+    loader.loadPresetFile (path);
+    EXPECT_EQ (valuesOf (loader), valuesOf (source));
+    EXPECT_TRUE (loader.getPresetName().endsWith (juce::CharPointer_UTF8 ("/\xef\xbf\xbd\xef\xbf\xbd~\xef\xbf\xbd\xef\xbf\xbd.mwp")))
+        << loader.getPresetName();
 }
 
 TEST (CarriableText, ReplacesWhatXmlCannotHoldAndKeepsTheRest)
