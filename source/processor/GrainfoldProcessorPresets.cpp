@@ -7,6 +7,8 @@
 #include "SafeXml.h"
 #include "Scrambled.h"
 
+#include <limits>
+
 namespace
 {
 // Markers looked for in the hex text of a preset's first bytes: "_SET" from the root tag when
@@ -40,17 +42,36 @@ bool passesMarkerTest (const juce::File& file, const juce::String& marker)
 
     return hex.contains (marker);
 }
+
+// A path longer than any file system allows names no file; as a name it keeps the length a state
+// has room for, counted in UTF-16 units as Windows counts its limit.
+juce::String cutToLongestPath (const juce::String& name)
+{
+    int units = 0;
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto start = p;
+        units += p.getAndAdvance() > 0xffff ? 2 : 1;
+        if (units > VellumProcessor::longestPresetPath)
+            return juce::String (name.getCharPointer(), start);
+    }
+    return name;
+}
 } // namespace
 
 void GrainfoldProcessor::loadPresetFile (const juce::String& path)
 {
-    setPresetName (path);
+    setPresetName (cutToLongestPath (SafeXml::carriableText (path)));
 
     // A path from a project made elsewhere may not be absolute here; it names no file then.
     if (! juce::File::isAbsolutePath (path))
         return;
 
-    const juce::File file (path);
+    // JUCE's path parsing steps through text that is no valid UTF-8 (a file name may be) in two
+    // ways that disagree, and can loop for ever merging separators; such a path is taken as it is.
+    const auto file = juce::CharPointer_UTF8::isValidString (path.toRawUTF8(), std::numeric_limits<int>::max())
+                          ? juce::File (path)
+                          : juce::File::createFileWithoutCheckingPath (path);
     if (! passesMarkerTest (file, loadMarker()))
         return;
 

@@ -5,6 +5,7 @@
 
 #include "SafeXml.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -19,10 +20,18 @@ constexpr juce::uint32 stateMagic = 0x21324356;
 // A save writes the preset name and the lock list with every character but plain ones as a
 // reference, and a character grows at most six times that way ('"', which a single-quoted
 // attribute holds as it is, becomes "&quot;"). So a host state is read up to six times the size of
-// any other document, plus room for the settings: every state that loaded while states had the
-// general limit still loads, and so does whatever a save wrote from it. A state whose save would
-// pass this size is refused as it loads, so whatever we take we save as a state we take again.
+// any other document, plus room for the settings, and so is whatever a save wrote from a state that
+// loaded while states had the general limit. A state whose save could pass this size is refused as
+// it loads, so whatever we take we save as a state we take again. A preset load or save after the
+// state replaces its preset name with a path, so that size is measured with the state's own name or
+// the longest path, whichever takes more: a lock list of over 130 kB as saved (the window writes a
+// few hundred bytes) no longer fits beside that path, and nothing else refused before is taken.
 constexpr size_t stateSizeLimit = 6 * SafeXml::documentSizeLimit + 4096;
+
+// A UTF-16 unit of a path takes at most 8 bytes in a save: a character up to U+FFFF is written as
+// "&#65533;" at the longest, one beyond it (two units) as "&#1114111;".
+constexpr size_t widestUnitBytes = 8;
+constexpr size_t presetPathRoom = (size_t) VellumProcessor::longestPresetPath * widestUnitBytes;
 
 // Written with the most digits a value of 0 to 1 takes as a double's text, so a size measured with
 // it holds whatever the parameters are.
@@ -53,19 +62,31 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     return SafeXml::parse (text, { stateSizeLimit, 1 });
 }
 
-// Whether a save after taking this state stays within the size a state is read up to.
+// The size of an element's text as copyXmlToBinary writes it.
+size_t savedSizeOf (const juce::XmlElement& element)
+{
+    juce::MemoryOutputStream saved;
+    element.writeTo (saved, juce::XmlElement::TextFormat().singleLine());
+    return saved.getDataSize();
+}
+
+// Whether a save after taking this state stays within the size a state is read up to, whatever
+// the parameters are then and whichever preset has been loaded or saved since.
 bool savesWithinLimit (GrainfoldProcessor& processor, const juce::XmlElement& state)
 {
     auto element = processor.createSettingsXml();
     for (const auto* p : processor.getParameters())
         element.setAttribute (attributeNameOf (*p), widestValueText);
-    element.setAttribute (presetKey, state.getStringAttribute (presetKey));
+    element.setAttribute (presetKey, juce::String());
     element.setAttribute (lockKey, state.getStringAttribute (lockKey));
 
-    // The text as copyXmlToBinary writes it.
-    juce::MemoryOutputStream saved;
-    element.writeTo (saved, juce::XmlElement::TextFormat().singleLine());
-    return saved.getDataSize() <= stateSizeLimit;
+    juce::XmlElement name ("n");
+    name.setAttribute (presetKey, juce::String());
+    const auto withoutName = savedSizeOf (name);
+    name.setAttribute (presetKey, SafeXml::carriableText (state.getStringAttribute (presetKey)));
+    const auto nameBytes = savedSizeOf (name) - withoutName;
+
+    return savedSizeOf (element) + std::max (nameBytes, presetPathRoom) <= stateSizeLimit;
 }
 } // namespace
 

@@ -49,6 +49,12 @@ public:
     /** readText, then parse. */
     static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, const Limits& limits);
 
+    /** The text with every character XML 1.0 cannot hold (controls but tab, CR and LF; surrogates;
+        U+FFFE and U+FFFF) and every byte that is no part of valid UTF-8 replaced by U+FFFD, so that
+        an attribute holding it saves as a document this guard accepts. Text that needs no change
+        comes back as it is. */
+    static juce::String carriableText (const juce::String& text);
+
     /** How many documents have reached the well-formedness check in this process: a count of the
         parsing work, so a test can see how many documents one call read. */
     static std::uint64_t documentsChecked() noexcept;

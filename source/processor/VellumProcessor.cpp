@@ -1,5 +1,7 @@
 #include "VellumProcessor.h"
 
+#include "SafeXml.h"
+
 VellumProcessor::VellumProcessor()
     : identity ("Grainfold", "Morrowtone")
 {
@@ -31,8 +33,10 @@ juce::String VellumProcessor::getPresetName() const
 
 void VellumProcessor::setPresetName (const juce::String& name)
 {
+    auto carriable = SafeXml::carriableText (name);
+
     const juce::ScopedLock sl (presetAndLockGuard);
-    presetName = name;
+    presetName = std::move (carriable);
 }
 
 juce::StringArray VellumProcessor::getParameterLockList() const

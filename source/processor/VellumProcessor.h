@@ -38,7 +38,15 @@ public:
     // Preset name and parameter locks: host threads and the message thread both use them, so they
     // are read and written under presetAndLockGuard and handed out as copies.
     juce::String getPresetName() const;
+    /** Takes the name as a state can carry it: a character XML cannot hold, or a byte that is no
+        valid UTF-8 (a file name may have either), becomes U+FFFD. */
     void setPresetName (const juce::String& name);
+
+    // The longest path, in UTF-16 units, by which a file system we run on names a file: Windows'
+    // 32,767, well beyond Linux's PATH_MAX of 4,096 bytes. A state keeps room for a preset name
+    // this long, so whatever preset loads later, the state still saves within limits.
+    static constexpr int longestPresetPath = 32767;
+
     juce::StringArray getParameterLockList() const;
     juce::String getParameterLockText() const;
     /** Sets the text and splits it at "|" into the list; empty names between separators stay. */

@@ -2,6 +2,9 @@
 #include "SettingsTestSupport.h"
 
 #include "common/FileSizeLimit.h"
+#include "processor/SafeXml.h"
+
+#include <cstdio>
 
 using namespace settingstest;
 
@@ -50,6 +53,91 @@ TEST_F (Presets, SaveAndLoadReproduceValuesAndOrder)
     EXPECT_EQ (valuesOf (target), valuesOf (source));
     EXPECT_EQ (target.getModuleOrder(), source.getModuleOrder());
     EXPECT_EQ (target.getPresetName(), file.getFullPathName());
+}
+
+// A file name may hold what XML cannot: the name becomes what a state can carry, and the state saved
+// after the preset was loaded, or saved under that name, loads into a fresh instance in full.
+TEST_F (Presets, FileNamesXmlCannotHoldStillSaveAStateThatLoads)
+{
+    struct Case { const char* what; const char* file; const char* name; };
+    const Case cases[] = {
+        { "escape sequence", "a\x1b[1mb.mwp", "a\xef\xbf\xbd[1mb.mwp" },
+        { "U+FFFF", "a\xef\xbf\xbf b.mwp", "a\xef\xbf\xbd b.mwp" },
+        { "stray 0xFF byte", "a\xff b.mwp", "a\xef\xbf\xbd b.mwp" },
+        { "tab, kept", "a\tb.mwp", "a\tb.mwp" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        GrainfoldProcessor source;
+        setAll (source, 0.41f);
+        const auto file = presetsFolder().getChildFile (juce::String (juce::CharPointer_UTF8 (c.file)));
+        ASSERT_TRUE (source.savePresetFile (file).wasOk());
+        source.setPresetName (file.getFullPathName());   // as the window does after a save
+
+        GrainfoldProcessor loader;
+        loader.loadPresetFile (file.getFullPathName());
+        EXPECT_EQ (valuesOf (loader), valuesOf (source)) << "the path still names the file";
+
+        const auto expectedName = presetsFolder().getFullPathName() + "/" + juce::String (juce::CharPointer_UTF8 (c.name));
+        for (auto* p : { &source, &loader })
+        {
+            EXPECT_TRUE (p->getPresetName() == expectedName) << p->getPresetName();
+
+            juce::MemoryBlock state;
+            p->getStateInformation (state);
+            GrainfoldProcessor fresh;
+            EXPECT_TRUE (fresh.loadOwnState (state.getData(), (int) state.getSize())) << state.getSize() << " bytes";
+            EXPECT_EQ (valuesOf (fresh), valuesOf (source));
+            EXPECT_TRUE (fresh.getPresetName() == expectedName) << fresh.getPresetName();
+        }
+    }
+}
+
+// Latin-1 bytes that JUCE's path parsing, merging separators, once looped on for ever: "\xaf" read
+// loosely is a '/'. The name is written here with the C library, which takes the bytes as they are.
+TEST_F (Presets, FileNameOfLatin1BytesLoads)
+{
+    GrainfoldProcessor source;
+    setAll (source, 0.23f);
+    const auto plain = presetsFolder().getChildFile ("plain.mwp");
+    ASSERT_TRUE (source.savePresetFile (plain).wasOk());
+
+    const auto path = presetsFolder().getFullPathName() + "/" + juce::String (juce::CharPointer_UTF8 ("\xff\xff~\xaf\xaf.mwp"));
+    ASSERT_EQ (std::rename (plain.getFullPathName().toRawUTF8(), path.toRawUTF8()), 0);
+
+    GrainfoldProcessor loader;
+    loader.loadPresetFile (path);
+    EXPECT_EQ (valuesOf (loader), valuesOf (source));
+    EXPECT_TRUE (loader.getPresetName().endsWith (juce::CharPointer_UTF8 ("/\xef\xbf\xbd\xef\xbf\xbd~\xef\xbf\xbd\xef\xbf\xbd.mwp")))
+        << loader.getPresetName();
+}
+
+TEST (CarriableText, ReplacesWhatXmlCannotHoldAndKeepsTheRest)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "plain / path.mwp", "plain / path.mwp" },
+        { "tab\t cr\r lf\n", "tab\t cr\r lf\n" },
+        { "\xc3\xa9 \xef\xbf\xbd \xf0\x9f\x8e\xb5 \xf4\x8f\xbf\xbd", "\xc3\xa9 \xef\xbf\xbd \xf0\x9f\x8e\xb5 \xf4\x8f\xbf\xbd" },
+        { "\x01\x1f\x7f", "\xef\xbf\xbd\xef\xbf\xbd\x7f" },
+        { "\xef\xbf\xbe\xef\xbf\xbf", "\xef\xbf\xbd\xef\xbf\xbd" },                   // U+FFFE, U+FFFF
+        { "a\xc0\x80", "a\xef\xbf\xbd\xef\xbf\xbd" },                                    // overlong NUL
+        { "\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" },                    // a surrogate
+        { "\xf4\x90\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" }, // beyond U+10FFFF
+        { "x\xe2\x82", "x\xef\xbf\xbd\xef\xbf\xbd" },                                    // cut short
+        { "\xff\xfe", "\xef\xbf\xbd\xef\xbf\xbd" },
+    };
+
+    for (const auto& [in, out] : cases)
+    {
+        const auto text = SafeXml::carriableText (juce::String (juce::CharPointer_UTF8 (in)));
+        EXPECT_EQ (std::string (text.toRawUTF8()), std::string (out)) << in;
+
+        juce::XmlElement element ("e");
+        element.setAttribute ("Preset", text);
+        EXPECT_TRUE (SafeXml::isAcceptable (element.toString(), {})) << in;
+    }
 }
 
 TEST_F (Presets, PresetLoadKeepsLockedParametersWhilePasteDoesNot)

@@ -155,6 +155,68 @@ TEST_F (HostState, UnreadableStateChangesNothing)
     EXPECT_EQ (p.getParameterLockText(), "Master Gain");
 }
 
+// The longest lock list a state may carry, with no preset name, is taken; a preset loaded from a
+// long path afterwards, or from a path longer than any file system allows, still leaves a state
+// that a fresh instance takes in full.
+TEST_F (HostState, AStateAtTheLimitSavesAStateThatLoadsAfterAPresetLoad)
+{
+    GrainfoldProcessor p;
+    auto* mix = p.getParameterAt (FloatParameter::masterMix);
+    const auto stateWithLocks = [&] (int length)
+    {
+        return settingsText (p, { { "MasterMix", "0.25" }, { "Preset", "" },
+                                  { "ParameterLock", juce::String::repeatedString ("a", length).toRawUTF8() } });
+    };
+    const auto takes = [&] (int length)
+    {
+        mix->setValue (0.75f);
+        restore (p, stateWithLocks (length));
+        return mix->getValue() == 0.25f;
+    };
+
+    int taken = 0, refused = 1 << 20;
+    ASSERT_TRUE (takes (taken));
+    ASSERT_FALSE (takes (refused));
+    while (refused - taken > 1)
+    {
+        const auto middle = (taken + refused) / 2;
+        (takes (middle) ? taken : refused) = middle;
+    }
+
+    // A real path of two-byte characters, nearly as long as Linux opens (4,096 bytes), and one
+    // beyond any file system, of characters (U+D55C) that each take 8 bytes in a save.
+    const auto twoByteName = juce::String::repeatedString (juce::String (juce::CharPointer_UTF8 ("\xc3\xa9")), 120);
+    auto folder = presetsFolder();
+    while (folder.getFullPathName().getNumBytesAsUTF8() < 4096 - 500)
+        folder = folder.getChildFile (twoByteName);
+    const auto file = folder.getChildFile (twoByteName.substring (0, 100) + ".mwp");
+
+    GrainfoldProcessor author;
+    setAll (author, 0.57f);
+    ASSERT_TRUE (author.savePresetFile (file).wasOk()) << file.getFullPathName().getNumBytesAsUTF8() << " bytes";
+
+    const auto beyondAnyFileSystem = "/" + juce::String::repeatedString (juce::String (juce::CharPointer_UTF8 ("\xed\x95\x9c")),
+                                                                         VellumProcessor::longestPresetPath + 10);
+
+    for (const auto& path : { file.getFullPathName(), beyondAnyFileSystem })
+    {
+        SCOPED_TRACE (juce::String (path.getNumBytesAsUTF8()) + " bytes of path");
+        restore (p, stateWithLocks (taken));
+        ASSERT_EQ (mix->getValue(), 0.25f);
+        p.loadPresetFile (path);
+        if (path == file.getFullPathName())
+            EXPECT_EQ (valuesOf (p), valuesOf (author));
+
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        GrainfoldProcessor fresh;
+        EXPECT_TRUE (fresh.loadOwnState (state.getData(), (int) state.getSize())) << state.getSize() << " bytes";
+        EXPECT_EQ (valuesOf (fresh), valuesOf (p));
+        EXPECT_EQ (fresh.getParameterLockText().length(), taken);
+        EXPECT_TRUE (fresh.getPresetName() == p.getPresetName());
+    }
+}
+
 TEST_F (HostState, StateReadWhileAnotherThreadWritesNameLocksAndOrder)
 {
     GrainfoldProcessor p;
