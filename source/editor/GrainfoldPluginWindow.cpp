@@ -294,6 +294,9 @@ void GrainfoldPluginWindow::changeListenerCallback (juce::ChangeBroadcaster* sou
         return;
 
     processor.loadPresetFile (presetBox.getPresetPath());
+
+    // The label shows the name the state carries, which holds only what XML can.
+    presetBox.setPresetName (processor.getPresetName(), false);
     syncWindowControls();
     followProcessorOrder();
 }

@@ -6,6 +6,7 @@
 #include "PlatformActions.h"
 #include "processor/GrainfoldProcessor.h"
 #include "processor/Platform.h"
+#include "vellum/PresetPaths.h"
 
 namespace
 {
@@ -33,14 +34,14 @@ void GrainfoldPluginWindow::savePresetAs()
 {
     const auto current = presetBox.getPresetPath();
     const bool hasCurrent = juce::File::isAbsolutePath (current);
-    const auto name = hasCurrent ? juce::File (current).getFileName() : juce::String();
+    const auto name = hasCurrent ? vellum::PresetPaths::fileOf (current).getFileName() : juce::String();
 
     const auto folder = settings.getPresetsFolder();
     auto start = folder == juce::File() ? juce::File() : folder.getChildFile (name);
 
     // A preset of the user's own is offered to be saved over; a factory preset is not.
-    if (hasCurrent && ! current.toLowerCase().contains (factoryFolderFragment) && juce::File (current).existsAsFile())
-        start = juce::File (current);
+    if (hasCurrent && ! current.toLowerCase().contains (factoryFolderFragment) && vellum::PresetPaths::fileOf (current).existsAsFile())
+        start = vellum::PresetPaths::fileOf (current);
 
     editorplatform::dialogs().chooseFileToSave (fileChooser, saveDialogTitle, start, presetPattern,
                                                 [safeThis = SafeWindow (this)] (const juce::File& chosen)
@@ -89,13 +90,16 @@ void GrainfoldPluginWindow::savePresetTo (const juce::File& file)
 
     presetBox.setPresetName (file.getFullPathName(), true);
     processor.setPresetName (file.getFullPathName());
+
+    // The label shows the name the state carries, which holds only what XML can.
+    presetBox.setPresetName (processor.getPresetName(), false);
 }
 
 void GrainfoldPluginWindow::deleteCurrentPreset()
 {
     // The path asked about is the one deleted, even if the user steps to another preset meanwhile.
     const auto path = presetBox.getPresetPath();
-    const auto name = juce::File::isAbsolutePath (path) ? juce::File (path).getFileNameWithoutExtension() : juce::String();
+    const auto name = vellum::PresetPaths::fileOf (path).getFileNameWithoutExtension();
 
     editorplatform::dialogs().askOkCancel (deleteTitle, deleteQuestion + name + "?",
                                            [safeThis = SafeWindow (this), path] (int result)
@@ -113,7 +117,7 @@ void GrainfoldPluginWindow::onDeletePresetConfirmed (int result, const juce::Str
     // Only a preset file goes: never a folder, device or anything that took the file's place.
     if (juce::File::isAbsolutePath (askedPath))
     {
-        const juce::File file (askedPath);
+        const auto file = vellum::PresetPaths::fileOf (askedPath);
         if (platform::isRegularFile (file) && file.hasFileExtension (presetExtension))
             file.deleteFile();
     }

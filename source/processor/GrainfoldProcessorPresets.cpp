@@ -7,6 +7,8 @@
 #include "SafeXml.h"
 #include "Scrambled.h"
 
+#include "vellum/PresetPaths.h"
+
 #include <limits>
 
 namespace
@@ -67,11 +69,7 @@ void GrainfoldProcessor::loadPresetFile (const juce::String& path)
     if (! juce::File::isAbsolutePath (path))
         return;
 
-    // JUCE's path parsing steps through text that is no valid UTF-8 (a file name may be) in two
-    // ways that disagree, and can loop for ever merging separators; such a path is taken as it is.
-    const auto file = juce::CharPointer_UTF8::isValidString (path.toRawUTF8(), std::numeric_limits<int>::max())
-                          ? juce::File (path)
-                          : juce::File::createFileWithoutCheckingPath (path);
+    const auto file = vellum::PresetPaths::fileOf (path);
     if (! passesMarkerTest (file, loadMarker()))
         return;
 

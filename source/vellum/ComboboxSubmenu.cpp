@@ -174,7 +174,7 @@ void ComboboxSubmenu::setPresetName (const juce::String& text, bool rebuildFirst
     else
     {
         const auto path = PresetPaths::normalise (text);
-        const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+        const auto file = PresetPaths::fileOf (path);
         nameLabel.setText (PresetPaths::presetNameOf (file != juce::File() ? file.getFullPathName() : path),
                            juce::dontSendNotification);
 

@@ -1,6 +1,7 @@
 #include "PresetPaths.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace vellum::PresetPaths
 {
@@ -12,6 +13,16 @@ juce::String fileNamePart (const juce::String& path, juce::juce_wchar separator)
     return at < 0 ? path : path.substring (at + 1);
 }
 } // namespace
+
+juce::File fileOf (const juce::String& path)
+{
+    if (! juce::File::isAbsolutePath (path))
+        return {};
+
+    return juce::CharPointer_UTF8::isValidString (path.toRawUTF8(), std::numeric_limits<int>::max())
+               ? juce::File (path)
+               : juce::File::createFileWithoutCheckingPath (path);
+}
 
 juce::String presetNameOf (const juce::String& path, juce::juce_wchar separator)
 {

@@ -14,6 +14,11 @@ juce::String presetNameOf (const juce::String& path, juce::juce_wchar separator 
     the text stays as it is. */
 juce::String normalise (const juce::String& path, juce::juce_wchar separator = juce::File::getSeparatorChar());
 
+/** The file an absolute path names; none for any other text. A file name may hold bytes that are no
+    UTF-8, which JUCE's path parsing reads two ways that disagree (it can loop for ever merging
+    separators), so such a path is taken exactly as it stands. */
+juce::File fileOf (const juce::String& path);
+
 /** Natural, case-insensitive order of the names after the last separator (extension included). */
 int compare (const juce::String& a, const juce::String& b, juce::juce_wchar separator = juce::File::getSeparatorChar());
 

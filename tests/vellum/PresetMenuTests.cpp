@@ -5,6 +5,9 @@
 #include "vellum/ComboboxSubmenu.h"
 #include "vellum/PresetPaths.h"
 
+#include "common/Watchdog.h"
+
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace widgettest;
@@ -290,4 +293,27 @@ TEST_F (PresetMenu, DeepFoldersStopAtTheDepthLimit)
 
     menu.rebuildMenu (false);
     EXPECT_EQ (menu.getPresetPaths().joinIntoString (","), root.getChildFile ("d0/Shallow.mwp").getFullPathName());
+}
+
+TEST_F (PresetMenu, AFileNameOfBytesThatAreNoUtf8IsListedChosenAndNamed)
+{
+    // Latin-1 bytes in a file name: JUCE's path parsing reads such text two ways that disagree and
+    // could loop for ever. The menu lists the file, and choosing it names it without hanging.
+    const auto name = std::string (root.getFullPathName().toRawUTF8()) + "/\xff\xff~\xaf\xaf.mwp";
+    const int fd = ::open (name.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE (fd, 0);
+    ::close (fd);
+    preset ("One.mwp");
+
+    const Watchdog watchdog ("choosing a preset whose name is no UTF-8", std::chrono::seconds (20));
+    menu.setPresetName ({}, true);
+    ASSERT_EQ (describeMenu (menu.getMenu()).size(), 4) << menuText();
+    for (int id : { 1, 2 })
+    {
+        menu.menuItemChosen (id);
+        EXPECT_EQ (menu.getCurrentItemId(), id);
+        EXPECT_EQ (deliveredChanges(), 1);
+        menu.setPresetName (menu.getPresetPath(), false);
+        EXPECT_EQ (menu.getCurrentItemId(), id);
+    }
 }
