@@ -3,6 +3,8 @@
 #include "EditorFixture.h"
 #include "PlatformRecorders.h"
 
+#include "vellum/PresetPaths.h"
+
 using namespace editortest;
 
 namespace
@@ -242,4 +244,20 @@ TEST_F (PresetActions, CompletionsAfterTheEditorClosedDoNothing)
     EXPECT_TRUE (a.existsAsFile());
     EXPECT_FALSE (presets.getChildFile ("Late.mwp").exists());
     EXPECT_EQ (processor->getPresetName(), nameBefore);
+}
+
+TEST_F (PresetActions, APresetNamedWithWhatXmlCannotHoldShowsTheNameTheStateCarries)
+{
+    // An escape character in a file name: the state carries a stand-in for it, and so does the label.
+    const auto odd = writePreset ("a\x1b[1mb.mwp", 0.3f);
+    const auto b = writePreset ("B.mwp", 0.2f);
+    openEditor();
+    window().presetBox.setPresetName (b.getFullPathName(), true);
+
+    window().prevButton.onClick();
+    pump (50);
+    EXPECT_FLOAT_EQ (processor->getParameterAt (gainParameter)->getValue(), 0.3f);
+    EXPECT_FALSE (processor->getPresetName().containsChar (0x1b));
+    EXPECT_EQ (window().presetBox.getShownName(), vellum::PresetPaths::presetNameOf (processor->getPresetName()));
+    EXPECT_TRUE (isTicked (odd.getFullPathName())) << "the file chosen stays the one ticked";
 }
