@@ -59,16 +59,21 @@ TEST_F (Presets, SaveAndLoadReproduceValuesAndOrder)
 // after the preset was loaded, or saved under that name, loads into a fresh instance in full.
 TEST_F (Presets, FileNamesXmlCannotHoldStillSaveAStateThatLoads)
 {
-    struct Case { const char* what; const char* file; const char* name; };
+    // Windows names are UTF-16 without control characters: only U+FFFF is a name there.
+    struct Case { const char* what; const char* file; const char* name; bool windowsAllows; };
     const Case cases[] = {
-        { "escape sequence", "a\x1b[1mb.mwp", "a\xef\xbf\xbd[1mb.mwp" },
-        { "U+FFFF", "a\xef\xbf\xbf b.mwp", "a\xef\xbf\xbd b.mwp" },
-        { "stray 0xFF byte", "a\xff b.mwp", "a\xef\xbf\xbd b.mwp" },
-        { "tab, kept", "a\tb.mwp", "a\tb.mwp" },
+        { "escape sequence", "a\x1b[1mb.mwp", "a\xef\xbf\xbd[1mb.mwp", false },
+        { "U+FFFF", "a\xef\xbf\xbf b.mwp", "a\xef\xbf\xbd b.mwp", true },
+        { "stray 0xFF byte", "a\xff b.mwp", "a\xef\xbf\xbd b.mwp", false },
+        { "tab, kept", "a\tb.mwp", "a\tb.mwp", false },
     };
 
     for (const auto& c : cases)
     {
+       #if JUCE_WINDOWS
+        if (! c.windowsAllows)
+            continue;
+       #endif
         SCOPED_TRACE (c.what);
         GrainfoldProcessor source;
         setAll (source, 0.41f);
@@ -80,7 +85,8 @@ TEST_F (Presets, FileNamesXmlCannotHoldStillSaveAStateThatLoads)
         loader.loadPresetFile (file.getFullPathName());
         EXPECT_EQ (valuesOf (loader), valuesOf (source)) << "the path still names the file";
 
-        const auto expectedName = presetsFolder().getFullPathName() + "/" + juce::String (juce::CharPointer_UTF8 (c.name));
+        const auto expectedName = presetsFolder().getFullPathName() + juce::File::getSeparatorString()
+                                  + juce::String (juce::CharPointer_UTF8 (c.name));
         for (auto* p : { &source, &loader })
         {
             EXPECT_TRUE (p->getPresetName() == expectedName) << p->getPresetName();
@@ -99,6 +105,9 @@ TEST_F (Presets, FileNamesXmlCannotHoldStillSaveAStateThatLoads)
 // loosely is a '/'. The name is written here with the C library, which takes the bytes as they are.
 TEST_F (Presets, FileNameOfLatin1BytesLoads)
 {
+   #if JUCE_WINDOWS
+    GTEST_SKIP() << "Windows names are UTF-16: no name is bytes that are no UTF-8";
+   #endif
     GrainfoldProcessor source;
     setAll (source, 0.23f);
     const auto plain = presetsFolder().getChildFile ("plain.mwp");
