@@ -43,6 +43,8 @@
 #if GRAINFOLD_CLAP_TEST_X11
  #include <X11/Xlib.h>
  #include <X11/Xutil.h>
+
+ #include "../common/UncoveredImage.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -1728,6 +1730,7 @@ struct HostedEditor
         for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
              std::chrono::steady_clock::now() < deadline;)
         {
+            XRaiseWindow (display, parent);
             pump (4);
             const Window child = editorWindow (parent);
             XWindowAttributes a {};
@@ -1738,10 +1741,10 @@ struct HostedEditor
                 last = "editor window is " + std::to_string (a.width) + " x " + std::to_string (a.height);
                 continue;
             }
-            XImage* image = XGetImage (display, child, 0, 0, w, h, AllPlanes, ZPixmap);
+            XImage* image = testdisplay::uncoveredImage (testdisplay::LinkedXlib {}, display, parent, child, w, h);
             if (image == nullptr)
             {
-                last = "editor window unreadable";
+                last = "host's window covered or unreadable";
                 continue;
             }
             std::vector<unsigned long> colours;

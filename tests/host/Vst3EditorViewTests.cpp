@@ -25,6 +25,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "common/UncoveredImage.h"
+
 #include <dlfcn.h>
 #include <poll.h>
 
@@ -305,12 +307,14 @@ struct Xlib
     GRAINFOLD_XLIB (Free)
     GRAINFOLD_XLIB (GetWindowAttributes)
     GRAINFOLD_XLIB (GetImage)
+    GRAINFOLD_XLIB (GrabServer)
+    GRAINFOLD_XLIB (UngrabServer)
 #undef GRAINFOLD_XLIB
 
     bool complete() const
     {
         return xOpenDisplay && xCloseDisplay && xDefaultRootWindow && xCreateWindow && xMapWindow && xRaiseWindow && xDestroyWindow
-            && xSync && xQueryTree && xFree && xGetWindowAttributes && xGetImage;
+            && xSync && xQueryTree && xFree && xGetWindowAttributes && xGetImage && xGrabServer && xUngrabServer;
     }
 };
 
@@ -380,11 +384,11 @@ struct HostDisplay
     {
         x.xSync (display, False);
         const auto window = viewWindow (parent);
-        auto* image = window != 0 ? x.xGetImage (display, window, 0, 0, (unsigned) std::min (width, screenWidth),
-                                                  (unsigned) std::min (height, screenHeight), AllPlanes, ZPixmap)
+        auto* image = window != 0 ? testdisplay::uncoveredImage (x, display, parent, window, (unsigned) std::min (width, screenWidth),
+                                                                 (unsigned) std::min (height, screenHeight))
                                   : nullptr;
         if (image == nullptr)
-            return ::testing::AssertionFailure() << "no image of the view's window";
+            return ::testing::AssertionFailure() << "no image of the view's window, or its parent is covered";
 
         std::set<unsigned long> colours;
         int parentPixels = 0, samples = 0;
@@ -513,13 +517,13 @@ protected:
         return result;
     }
 
-    /** Brings the view's window to the front (the parents overlap) and checks that it shows the
-        editor, letting it draw for up to two seconds. */
+    /** Brings the view's window to the front (the parents overlap, and other test programs may share
+        the display) and checks that it shows the editor, letting it draw for up to two seconds. */
     ::testing::AssertionResult showsEditor (OpenView& v, int width, int height)
     {
-        display.raise (v.parent);
         for (int waited = 0;; waited += 50)
         {
+            display.raise (v.parent);
             loop.run (50);
             auto shown = display.showsEditor (v.parent, width, height);
             if (shown || waited >= 2000)
