@@ -7,6 +7,17 @@ namespace grainfold::test
 {
 inline juce::String vst3Path() { return GRAINFOLD_VST3_PATH; }
 
+/** The module file a VST3 host loads: the bundle path itself on Windows, the shared library inside
+    the bundle on Linux. Opening it again finds the copy the host loaded. */
+inline juce::String moduleFile()
+{
+   #if JUCE_WINDOWS
+    return vst3Path();
+   #else
+    return vst3Path() + "/Contents/x86_64-linux/Grainfold.so";
+   #endif
+}
+
 /** Creates an instance of the built plug-in from its file. */
 inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double rate = 44100.0, int block = 512)
 {

@@ -187,8 +187,7 @@ struct Module
 {
     Module()
     {
-        const auto so = juce::File (grainfold::test::vst3Path()).getChildFile ("Contents/x86_64-linux/Grainfold.so");
-        handle = ::dlopen (so.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        handle = ::dlopen (grainfold::test::moduleFile().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr)
             return;
         if (auto entry = reinterpret_cast<bool (*) (void*)> (::dlsym (handle, "ModuleEntry")))

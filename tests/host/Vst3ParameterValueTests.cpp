@@ -1,7 +1,7 @@
 // The built Grainfold.vst3's edit controller asked as a host's generic parameter view asks it:
 // every text it turns into a value lands inside 0..1 or is refused, and a value that is not a
 // number leaves the controller's value as it was, for the host bypass as for our own parameters.
-#include "HostedPlugin.h"
+#include "ComponentState.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
@@ -21,28 +21,6 @@ using namespace Steinberg;
 
 namespace
 {
-/** The module file a VST3 host loads: inside the bundle on Linux, the bundle path itself on Windows. */
-juce::String moduleFile()
-{
-   #if JUCE_WINDOWS
-    return vst3Path();
-   #else
-    return vst3Path() + "/Contents/x86_64-linux/Grainfold.so";
-   #endif
-}
-
-Vst::IComponent* componentOf (juce::AudioPluginInstance& plugin)
-{
-    struct Visitor final : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-        Vst::IComponent* component = nullptr;
-    } visitor;
-
-    plugin.getExtensions (visitor);
-    return visitor.component;
-}
-
 /** An edit controller of the plug-in's own class, made from the module's factory and connected to
     a hosted component, as a host connects the two halves it creates. */
 class RawController
