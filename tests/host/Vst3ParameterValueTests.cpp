@@ -110,18 +110,31 @@ juce::String titleOf (const Vst::ParameterInfo& info)
 {
     return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (info.title)));
 }
+
+/** A hosted instance with a controller of its own, and the 27 parameters it lists (the host bypass last). */
+class Vst3ParameterValues : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        plugin = loadPlugin();
+        ASSERT_NE (plugin, nullptr);
+        controllerOfPlugin = std::make_unique<RawController> (*plugin);
+        ASSERT_TRUE (raw().ready());
+        infos = raw().parameters();
+        ASSERT_EQ (infos.size(), 27u);
+    }
+
+    RawController& raw() { return *controllerOfPlugin; }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<RawController> controllerOfPlugin;
+    std::vector<Vst::ParameterInfo> infos;
+};
 } // namespace
 
-TEST (Vst3ParameterValues, EveryTextLandsInsideTheRangeOrIsRefused)
+TEST_F (Vst3ParameterValues, EveryTextLandsInsideTheRangeOrIsRefused)
 {
-    auto plugin = loadPlugin();
-    ASSERT_NE (plugin, nullptr);
-    RawController raw (*plugin);
-    ASSERT_TRUE (raw.ready());
-
-    const auto infos = raw.parameters();
-    ASSERT_EQ (infos.size(), 27u);
-
     // Numbers far outside each quantity's range, with and without units, and the infinities.
     const char* outside[] = { "inf", "-inf", "1e30", "-1e30", "30 dB", "-30 dB", "100", "-100", "1 Hz",
                               "99999 Hz", "-500 %", "500%", "99bits", "-9x" };
@@ -131,17 +144,17 @@ TEST (Vst3ParameterValues, EveryTextLandsInsideTheRangeOrIsRefused)
         const auto name = titleOf (info);
         for (const auto* text : outside)
         {
-            const auto v = raw.valueOf (info.id, text);
+            const auto v = raw().valueOf (info.id, text);
             ASSERT_TRUE (v.has_value()) << name << " refuses \"" << text << "\"";
             EXPECT_TRUE (*v >= 0.0 && *v <= 1.0) << name << " parses \"" << text << "\" to " << *v;
         }
 
         // The on/off parameters read words: a NaN number means nothing to them, but every other
         // parameter refuses it.
-        const bool readsWords = raw.textOf (info.id, 0.0).equalsIgnoreCase ("off");
+        const bool readsWords = raw().textOf (info.id, 0.0).equalsIgnoreCase ("off");
         for (const auto* text : { "nan", "-NaN", "nan dB" })
         {
-            const auto v = raw.valueOf (info.id, text);
+            const auto v = raw().valueOf (info.id, text);
             if (readsWords)
                 EXPECT_TRUE (v.has_value() && *v >= 0.0 && *v <= 1.0) << name << " \"" << text << "\"";
             else
@@ -155,26 +168,19 @@ TEST (Vst3ParameterValues, EveryTextLandsInsideTheRangeOrIsRefused)
                           { 11, "1 Hz", 0.0 },  { 11, "99999 Hz", 1.0 }, { 11, "1e30", 1.0 },     { 11, "-inf", 0.0 } };
     for (const auto& c : ends)
     {
-        const auto v = raw.valueOf (infos[(size_t) c.index].id, c.text);
+        const auto v = raw().valueOf (infos[(size_t) c.index].id, c.text);
         ASSERT_TRUE (v.has_value()) << c.text;
         EXPECT_NEAR (*v, c.value, 1.0e-6) << titleOf (infos[(size_t) c.index]) << " \"" << c.text << "\"";
     }
 }
 
-TEST (Vst3ParameterValues, ANaNLeavesTheControllerValueAndInfinitiesLandOnTheEnds)
+TEST_F (Vst3ParameterValues, ANaNLeavesTheControllerValueAndInfinitiesLandOnTheEnds)
 {
-    auto plugin = loadPlugin();
-    ASSERT_NE (plugin, nullptr);
-    RawController raw (*plugin);
-    ASSERT_TRUE (raw.ready());
-
-    const auto infos = raw.parameters();
-    ASSERT_EQ (infos.size(), 27u);
     EXPECT_TRUE (infos.back().flags & Vst::ParameterInfo::kIsBypass) << "the host bypass is asked too";
 
     constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
     constexpr auto inf = std::numeric_limits<double>::infinity();
-    auto* controller = raw.controller;
+    auto* controller = raw().controller;
 
     for (const auto& info : infos)
     {
