@@ -517,7 +517,8 @@ protected:
     }
 
     /** Brings the view's window to the front (the parents overlap, and other test programs may share
-        the display) and checks that it shows the editor, letting it draw for up to two seconds. */
+        the display) and checks that it shows the editor, letting it draw for up to five seconds: a
+        sanitized build on a busy machine draws slowly. */
     ::testing::AssertionResult showsEditor (OpenView& v, int width, int height)
     {
         for (int waited = 0;; waited += 50)
@@ -525,7 +526,7 @@ protected:
             display.raise (v.parent);
             loop.run (50);
             auto shown = display.showsEditor (v.parent, width, height);
-            if (shown || waited >= 2000)
+            if (shown || waited >= 5000)
                 return shown;
         }
     }
