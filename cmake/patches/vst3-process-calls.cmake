@@ -229,5 +229,5 @@ grainfold_replace_in_juce_copy ("${_vst3_wrapper}"
 
 grainfold_replace_in_juce_copy ("${_vst3_wrapper}"
     "        bufferMapper.updateFromProcessor (p);\n        bufferMapper.prepare (bufferSize);\n    }\n"
-    "        bufferMapper.updateFromProcessor (p);\n        bufferMapper.prepare (jmin (bufferSize, grainfoldVst3LargestBlock()));\n        prepareSlices (jmin (bufferSize, grainfoldVst3LargestBlock()));\n    }\n"
+    "        bufferMapper.updateFromProcessor (p);\n        const auto largestBlock = jmin (bufferSize, grainfoldVst3LargestBlock());\n        bufferMapper.prepare (largestBlock);\n        prepareSlices (largestBlock);\n    }\n"
     "preparePlugin's buffer preparation")

@@ -33,15 +33,15 @@ void GrainfoldPluginWindow::selectNextPreset()
 void GrainfoldPluginWindow::savePresetAs()
 {
     const auto current = presetBox.getPresetPath();
-    const bool hasCurrent = juce::File::isAbsolutePath (current);
-    const auto name = hasCurrent ? vellum::PresetPaths::fileOf (current).getFileName() : juce::String();
+    const auto currentFile = vellum::PresetPaths::fileOf (current); // none unless the path is absolute
+    const auto name = currentFile.getFileName();
 
     const auto folder = settings.getPresetsFolder();
     auto start = folder == juce::File() ? juce::File() : folder.getChildFile (name);
 
     // A preset of the user's own is offered to be saved over; a factory preset is not.
-    if (hasCurrent && ! current.toLowerCase().contains (factoryFolderFragment) && vellum::PresetPaths::fileOf (current).existsAsFile())
-        start = vellum::PresetPaths::fileOf (current);
+    if (! current.toLowerCase().contains (factoryFolderFragment) && currentFile.existsAsFile())
+        start = currentFile;
 
     editorplatform::dialogs().chooseFileToSave (fileChooser, saveDialogTitle, start, presetPattern,
                                                 [safeThis = SafeWindow (this)] (const juce::File& chosen)
