@@ -3,7 +3,7 @@
 // missing bus arrays and channel pointers, audio before activation. Each call is refused with the
 // format's error or processed with finite output no louder than a fresh instance gives the same
 // audio (+6 dB), and the next well-formed call works.
-#include "HostedPlugin.h"
+#include "ComponentState.h"
 
 #include "common/Watchdog.h"
 
@@ -87,14 +87,7 @@ struct RawPlugin
         if (plugin == nullptr)
             return;
 
-        struct Visitor final : juce::ExtensionsVisitor
-        {
-            void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-            Vst::IComponent* component = nullptr;
-        } visitor;
-
-        plugin->getExtensions (visitor);
-        component = visitor.component;
+        component = componentOf (*plugin);
         void* obj = nullptr;
         if (component != nullptr && component->queryInterface (Vst::IAudioProcessor::iid, &obj) == kResultOk)
             processor = static_cast<Vst::IAudioProcessor*> (obj);
