@@ -3,6 +3,7 @@
 #include "GrainfoldEditor.h"
 #include "PlatformActions.h"
 #include "processor/GrainfoldProcessor.h"
+#include "processor/SafeXml.h"
 #include "vellum/ParameterLock.h"
 #include "vellum/SharedData.h"
 #include "vellum/VellumKnobBubbles.h"
@@ -38,6 +39,7 @@ GrainfoldPluginWindow::GrainfoldPluginWindow (GrainfoldProcessor& p, GrainfoldEd
     indicator.setInterceptsMouseClicks (false, false);
     loadingOverlay.setAlwaysOnTop (true);
     random.setSeedRandomly();
+    presetBox.setCarriedForm (&SafeXml::carriableText);
     openGLContext.setRenderer (this);
     openGLContext.setMultisamplingEnabled (true);
 
@@ -293,10 +295,13 @@ void GrainfoldPluginWindow::changeListenerCallback (juce::ChangeBroadcaster* sou
     if (source != &presetBox)
         return;
 
-    processor.loadPresetFile (presetBox.getPresetPath());
+    // The file listed, by its exact name: its text may name another file.
+    const auto file = presetBox.getPresetFile();
+    if (file.empty())
+        processor.loadPresetFile (juce::String());
+    else
+        processor.loadExactPresetFile (file);
 
-    // The label shows the name the state carries, which holds only what XML can.
-    presetBox.setPresetName (processor.getPresetName(), false);
     syncWindowControls();
     followProcessorOrder();
 }

@@ -98,13 +98,21 @@ public:
     void selectNextPreset();
     /** Opens the save dialog; its completion is onSavePresetChosen. */
     void savePresetAs();
-    /** Saves to the chosen file (".mwp" added when missing); an empty file is a cancelled dialog. */
-    void onSavePresetChosen (const juce::File& chosen);
+    /** The file the save dialog opens on: `shown` to the dialog, `exact` as the file system names
+        it (empty when the dialog opens on no preset file). */
+    struct SaveOffer
+    {
+        juce::File shown;
+        vellum::PresetPaths::NativePath exact;
+    };
+    /** Saves to the chosen file (".mwp" added when missing); an empty file is a cancelled dialog.
+        The very file offered is the offered preset, saved over by its exact name. */
+    void onSavePresetChosen (const juce::File& chosen, const SaveOffer& offer = {});
     /** Asks before deleting the current preset; its completion is onDeletePresetConfirmed. */
     void deleteCurrentPreset();
     /** Deletes the preset the user was asked about, when confirmed and still a preset file, and
         rebuilds the preset menu a second later. */
-    void onDeletePresetConfirmed (int result, const juce::String& askedPath);
+    void onDeletePresetConfirmed (int result, const vellum::PresetPaths::NativePath& askedFile);
 
     /** The folder text looked for in the current preset's path: a preset outside such a folder is
         offered as the file to save over. */
@@ -177,7 +185,7 @@ private:
     void refreshOverlays();
     void syncWindowControls();
     void showLinksMenu();
-    void savePresetTo (const juce::File& file);
+    void savePresetTo (const vellum::PresetPaths::NativePath& file);
 
     /** Calls the functions for every control in lock order: window knobs, window buttons, then each
         panel's knobs and buttons from compressor to sampler. */

@@ -5,8 +5,9 @@
 
 #include "PlatformActions.h"
 #include "processor/GrainfoldProcessor.h"
-#include "processor/Platform.h"
 #include "vellum/PresetPaths.h"
+
+#include <filesystem>
 
 namespace
 {
@@ -37,41 +38,50 @@ void GrainfoldPluginWindow::savePresetAs()
     const auto name = currentFile.getFileName();
 
     const auto folder = settings.getPresetsFolder();
-    auto start = folder == juce::File() ? juce::File() : folder.getChildFile (name);
+    SaveOffer offer { folder == juce::File() ? juce::File() : folder.getChildFile (name), {} };
 
     // A preset of the user's own is offered to be saved over; a factory preset is not.
-    if (! current.toLowerCase().contains (factoryFolderFragment) && currentFile.existsAsFile())
-        start = currentFile;
+    const auto exact = presetBox.getPresetFile();
+    std::error_code error;
+    if (! current.toLowerCase().contains (factoryFolderFragment) && std::filesystem::is_regular_file (exact, error))
+        offer = { currentFile, exact };
 
-    editorplatform::dialogs().chooseFileToSave (fileChooser, saveDialogTitle, start, presetPattern,
-                                                [safeThis = SafeWindow (this)] (const juce::File& chosen)
+    editorplatform::dialogs().chooseFileToSave (fileChooser, saveDialogTitle, offer.shown, presetPattern,
+                                                [safeThis = SafeWindow (this), offer] (const juce::File& chosen)
                                                 {
                                                     if (safeThis != nullptr)
-                                                        safeThis->onSavePresetChosen (chosen);
+                                                        safeThis->onSavePresetChosen (chosen, offer);
                                                 });
 }
 
-void GrainfoldPluginWindow::onSavePresetChosen (const juce::File& chosen)
+void GrainfoldPluginWindow::onSavePresetChosen (const juce::File& chosen, const SaveOffer& offer)
 {
     if (chosen.getFullPathName().isEmpty())
         return;
 
-    if (chosen.hasFileExtension (presetExtension))
-    {
-        savePresetTo (chosen);
-        return;
-    }
+    // The dialog answered with the very file it was opened on: the current preset, whose text may
+    // name another file; it is saved over by the name the menu listed.
+    const auto savesOver = ! offer.exact.empty() && chosen.getFullPathName() == offer.shown.getFullPathName();
+    auto file = savesOver ? offer.exact : vellum::PresetPaths::nativeOf (chosen.getFullPathName());
 
-    // Without the extension the preset menu would not list the file. The dialog asked about the
-    // name as typed, so a preset under the completed name is not replaced without asking again.
-    const juce::File file (chosen.getFullPathName() + presetExtension);
-    if (! platform::pathExists (file))
+    if (vellum::PresetPaths::hasPresetExtension (file))
     {
         savePresetTo (file);
         return;
     }
 
-    editorplatform::dialogs().askOkCancel (saveDialogTitle, replaceQuestion + file.getFileNameWithoutExtension() + "?",
+    // Without the extension the preset menu would not list the file. The dialog asked about the
+    // name as typed, so a preset under the completed name is not replaced without asking again.
+    file += presetExtension;
+    std::error_code error;
+    if (! std::filesystem::exists (std::filesystem::symlink_status (file, error)))
+    {
+        savePresetTo (file);
+        return;
+    }
+
+    const auto shownName = vellum::PresetPaths::presetNameOf (vellum::PresetPaths::textOf (file));
+    editorplatform::dialogs().askOkCancel (saveDialogTitle, replaceQuestion + shownName + "?",
                                            [safeThis = SafeWindow (this), file] (int result)
                                            {
                                                if (result != 0 && safeThis != nullptr)
@@ -79,48 +89,49 @@ void GrainfoldPluginWindow::onSavePresetChosen (const juce::File& chosen)
                                            });
 }
 
-void GrainfoldPluginWindow::savePresetTo (const juce::File& file)
+void GrainfoldPluginWindow::savePresetTo (const vellum::PresetPaths::NativePath& file)
 {
-    const auto result = processor.savePresetFile (file);
+    // A folder typed into the dialog is made first.
+    std::error_code error;
+    std::filesystem::create_directories (file.parent_path(), error);
+
+    const auto result = processor.saveExactPresetFile (file);
     if (result.failed())
     {
         editorplatform::dialogs().showMessage (saveErrorTitle, result.getErrorMessage());
         return;
     }
 
-    presetBox.setPresetName (file.getFullPathName(), true);
-    processor.setPresetName (file.getFullPathName());
-
-    // The label shows the name the state carries, which holds only what XML can.
-    presetBox.setPresetName (processor.getPresetName(), false);
+    // The file saved is the current preset, by its exact name; the label shows the name the state
+    // carries, which holds only what XML can.
+    presetBox.setPresetFile (file, true);
+    processor.setPresetFile (file);
 }
 
 void GrainfoldPluginWindow::deleteCurrentPreset()
 {
-    // The path asked about is the one deleted, even if the user steps to another preset meanwhile.
-    const auto path = presetBox.getPresetPath();
-    const auto name = vellum::PresetPaths::fileOf (path).getFileNameWithoutExtension();
+    // The file asked about is the one deleted, even if the user steps to another preset meanwhile.
+    const auto file = presetBox.getPresetFile();
+    const auto name = vellum::PresetPaths::presetNameOf (vellum::PresetPaths::textOf (file.filename()));
 
     editorplatform::dialogs().askOkCancel (deleteTitle, deleteQuestion + name + "?",
-                                           [safeThis = SafeWindow (this), path] (int result)
+                                           [safeThis = SafeWindow (this), file] (int result)
                                            {
                                                if (safeThis != nullptr)
-                                                   safeThis->onDeletePresetConfirmed (result, path);
+                                                   safeThis->onDeletePresetConfirmed (result, file);
                                            });
 }
 
-void GrainfoldPluginWindow::onDeletePresetConfirmed (int result, const juce::String& askedPath)
+void GrainfoldPluginWindow::onDeletePresetConfirmed (int result, const vellum::PresetPaths::NativePath& askedFile)
 {
     if (result == 0)
         return;
 
     // Only a preset file goes: never a folder, device or anything that took the file's place.
-    if (juce::File::isAbsolutePath (askedPath))
-    {
-        const auto file = vellum::PresetPaths::fileOf (askedPath);
-        if (platform::isRegularFile (file) && file.hasFileExtension (presetExtension))
-            file.deleteFile();
-    }
+    std::error_code error;
+    if (askedFile.is_absolute() && std::filesystem::is_regular_file (askedFile, error)
+        && vellum::PresetPaths::hasPresetExtension (askedFile))
+        std::filesystem::remove (askedFile, error);
 
     presetBox.rebuildMenu (true);
 }

@@ -139,7 +139,12 @@ void GrainfoldPluginWindow::buildTopBar()
     presetBox.setTitle ("Preset Box");
     presetBox.removeChangeListener (this);
     presetBox.addChangeListener (this);
-    presetBox.setPresetName (processor.getPresetName(), false);
+    // The file last chosen or saved, when there is one: the name the state carries may be that of
+    // another file.
+    if (const auto presetFile = processor.getPresetFile(); ! presetFile.empty())
+        presetBox.setPresetFile (presetFile, false);
+    else
+        presetBox.setPresetName (processor.getPresetName(), false);
     presetBox.setLookAndFeelForAll (&processor.getVellumLookAndFeel());
 
     const int boxRight = presetBox.getRight();

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 
 class SharedData;
@@ -111,6 +112,13 @@ public:
     // Presets and clipboard (message thread; the Init preset at construction). ----------------
     void loadPresetFile (const juce::String& path);
     juce::Result savePresetFile (const juce::File& file);
+    /** A preset file named exactly as the file system holds it (as the preset menu lists it): the
+        load and the save act on this file and no other, whatever its name. It becomes the current
+        preset (getPresetFile); the name a state carries is made from it. */
+    void loadExactPresetFile (const std::filesystem::path& file);
+    /** The failure's message says why (the name too long, the disk full, no permission, the
+        folder gone). */
+    juce::Result saveExactPresetFile (const std::filesystem::path& file);
     void loadInitPresetOrDefaults();
     void copySettingsToClipboard();
     void pasteSettingsFromClipboard();
@@ -131,6 +139,8 @@ private:
     ProductOptions currentProductOptions() const;
     void renderSkinImages();
     void applyStateXml (const juce::XmlElement& element);
+    /** Applies the preset in the file, when it is one; locked parameters keep their values. */
+    void applyPresetFrom (const std::filesystem::path& file);
 
     void ensureEngine (int n);
     void pushAllValuesToEngine();

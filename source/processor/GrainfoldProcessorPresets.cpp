@@ -9,7 +9,9 @@
 
 #include "vellum/PresetPaths.h"
 
-#include <limits>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace
 {
@@ -23,17 +25,9 @@ constexpr int markerScanBytes = 4096;
 
 // Each byte as a signed 8-bit value widened to 32 bits, in lower-case hex without leading zeros:
 // 0x0f gives "f", 0x7f "7f", 0x80 "ffffff80".
-bool passesMarkerTest (const juce::File& file, const juce::String& marker)
+bool containsMarker (const juce::MemoryBlock& bytes, const juce::String& marker)
 {
-    if (! platform::isRegularFile (file) || file.getSize() <= 0)
-        return false;
-
-    juce::FileInputStream in (file);
-    if (in.failedToOpen())
-        return false;
-
-    char bytes[markerScanBytes];
-    const auto numRead = in.read (bytes, markerScanBytes);
+    const auto numRead = juce::jmin ((int) bytes.getSize(), markerScanBytes);
     if (numRead <= 0)
         return false;
 
@@ -43,6 +37,27 @@ bool passesMarkerTest (const juce::File& file, const juce::String& marker)
         hex << juce::String::toHexString ((int) (juce::int8) bytes[i]);
 
     return hex.contains (marker);
+}
+
+// Up to `limit` bytes from the start of a regular file (links followed), opened by the name the
+// file system holds; false for anything else.
+bool readStart (const std::filesystem::path& file, size_t limit, juce::MemoryBlock& bytes)
+{
+    std::error_code error;
+    if (! std::filesystem::is_regular_file (file, error))
+        return false;
+
+    std::ifstream in (file, std::ios::binary);
+    if (! in)
+        return false;
+
+    bytes.setSize (limit, false);
+    in.read (static_cast<char*> (bytes.getData()), (std::streamsize) limit);
+    if (in.bad())
+        return false;
+
+    bytes.setSize ((size_t) in.gcount(), false);
+    return true;
 }
 
 // A path longer than any file system allows names no file; as a name it keeps the length a state
@@ -66,28 +81,53 @@ void GrainfoldProcessor::loadPresetFile (const juce::String& path)
     setPresetName (cutToLongestPath (SafeXml::carriableText (path)));
 
     // A path from a project made elsewhere may not be absolute here; it names no file then.
-    if (! juce::File::isAbsolutePath (path))
+    if (juce::File::isAbsolutePath (path))
+        applyPresetFrom (vellum::PresetPaths::nativeOf (vellum::PresetPaths::fileOf (path).getFullPathName()));
+}
+
+void GrainfoldProcessor::loadExactPresetFile (const std::filesystem::path& file)
+{
+    setPresetFile (file);
+    applyPresetFrom (file);
+}
+
+void GrainfoldProcessor::applyPresetFrom (const std::filesystem::path& file)
+{
+    // One byte beyond the size limit, so a file too large for it is refused, not cut short.
+    juce::MemoryBlock bytes;
+    if (! readStart (file, SafeXml::documentSizeLimit + 1, bytes) || ! containsMarker (bytes, loadMarker())
+        || bytes.getSize() > SafeXml::documentSizeLimit)
         return;
 
-    const auto file = vellum::PresetPaths::fileOf (path);
-    if (! passesMarkerTest (file, loadMarker()))
-        return;
-
-    const auto element = SafeXml::parseFile (file, {});
+    const auto element = SafeXml::parse (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()), {});
     applySettingsXml (element.get(), true);
 }
 
 juce::Result GrainfoldProcessor::savePresetFile (const juce::File& file)
 {
-    const auto element = createSettingsXml();
+    if (file == juce::File())
+        return juce::Result::fail (saveFailure());
+
+    // A folder the user typed into the dialog is made first.
+    file.getParentDirectory().createDirectory();
+    return saveExactPresetFile (vellum::PresetPaths::nativeOf (file.getFullPathName()));
+}
+
+juce::Result GrainfoldProcessor::saveExactPresetFile (const std::filesystem::path& file)
+{
+    const auto text = createSettingsXml().toString ({});
+    const auto* bytes = text.toRawUTF8();
 
     // Written whole or not at all: a save that fails (a full disk, a folder that cannot be made)
     // leaves an existing preset as it was, and under a new name no file for the menu to list.
-    file.getParentDirectory().createDirectory();
-    if (! SafeFile::replaceWithText (file, element.toString ({})))
-        return juce::Result::fail (saveFailure());
+    const auto failure = SafeFile::replaceExactly (file, bytes, std::strlen (bytes));
+    if (failure != SafeFile::Failure::none)
+        return juce::Result::fail (saveFailure() + ": " + SafeFile::describe (failure) + ".");
 
-    return passesMarkerTest (file, saveMarker()) ? juce::Result::ok() : juce::Result::fail (saveFailure());
+    juce::MemoryBlock written;
+    return readStart (file, markerScanBytes, written) && containsMarker (written, saveMarker())
+               ? juce::Result::ok()
+               : juce::Result::fail (saveFailure());
 }
 
 void GrainfoldProcessor::loadInitPresetOrDefaults()

@@ -1,8 +1,13 @@
 #include "Platform.h"
 
+#include "vellum/PresetPaths.h"
+#include "vellum/StrictUtf8.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <cstring>
+#include <filesystem>
 
 #if JUCE_WINDOWS
  #include <windows.h>
@@ -36,6 +41,11 @@ bool isLink (const juce::File& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+juce::File linkTargetOf (const juce::File& link)
+{
+    return link.getLinkedTarget();
+}
+
 bool isRegularFile (const juce::File& path)
 {
     const auto attributes = GetFileAttributesW (path.getFullPathName().toWideCharPointer());
@@ -50,7 +60,7 @@ juce::File getCommonDocumentsFolder()
     if (const char* override = std::getenv ("MORROWTONE_DOCUMENTS"))
     {
         const juce::String path = juce::String::fromUTF8 (override);
-        if (juce::File::isAbsolutePath (path))
+        if (vellum::StrictUtf8::isValid (override, std::strlen (override)) && juce::File::isAbsolutePath (path))
             return juce::File (path);
     }
 
@@ -66,6 +76,24 @@ bool pathExists (const juce::File& path)
 bool isLink (const juce::File& path)
 {
     return path.getFullPathName().isNotEmpty() && path.isSymbolicLink();
+}
+
+juce::File linkTargetOf (const juce::File& link)
+{
+    // Read here, not by JUCE, whose parsing of the target's path can loop when it is no UTF-8.
+    namespace PresetPaths = vellum::PresetPaths;
+    const auto native = PresetPaths::nativeOf (link.getFullPathName());
+    std::error_code error;
+    auto target = std::filesystem::read_symlink (native, error);
+    if (error || target.empty())
+        return link;
+
+    if (target.is_relative())
+        target = native.parent_path() / target;
+    target = target.lexically_normal();
+
+    const auto text = PresetPaths::textOf (target);
+    return PresetPaths::nativeOf (text) == target ? juce::File (text) : link;
 }
 
 bool isRegularFile (const juce::File& path)

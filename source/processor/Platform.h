@@ -7,9 +7,13 @@
 namespace platform
 {
 /** The folder below which the maker's settings and presets live. On Windows the common documents
-    folder; elsewhere MORROWTONE_DOCUMENTS when it holds an absolute path, else the user's
-    documents folder. An invalid File when there is none: callers then write nothing. */
+    folder; elsewhere MORROWTONE_DOCUMENTS when it holds an absolute path in strict UTF-8 (JUCE's
+    path parsing can loop on other bytes), else the user's documents folder. An invalid File when there is none: callers then write nothing. */
 juce::File getCommonDocumentsFolder();
+
+/** The path a link leads to, when JUCE can hold that path as it stands; otherwise the link itself,
+    which every file call follows all the same. */
+juce::File linkTargetOf (const juce::File& link);
 
 /** True when something, a dangling link included, stands at the path (links are not followed). */
 bool pathExists (const juce::File& path);

@@ -83,7 +83,7 @@ juce::File ProductIdentity::ensureFolder (const juce::File& folder)
     auto result = folder;
 
     if (platform::isLink (result))
-        result = result.getLinkedTarget();
+        result = platform::linkTargetOf (result);
 
     if (! platform::pathExists (result))
         result.createDirectory();

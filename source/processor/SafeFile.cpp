@@ -1,41 +1,188 @@
 #include "SafeFile.h"
 
+#include "vellum/PresetPaths.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+ #include <fcntl.h>
+ #include <io.h>
+ #include <sys/stat.h>
+#else
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
 namespace
 {
-// The stream is closed before the size is taken, so what is measured is what the file system
-// holds, and no handle stays open on the file that is to be moved (Windows cannot move it then).
-bool writeWhole (const juce::File& file, const void* data, size_t numBytes)
+using Failure = SafeFile::Failure;
+
+constexpr int namingAttempts = 16;
+
+Failure failureOfErrno (int error)
 {
+    switch (error)
     {
-        juce::FileOutputStream out (file);
-        if (! out.openedOk())
-            return false;
+        case ENAMETOOLONG: return Failure::nameTooLong;
+        case ENOSPC:
+       #ifdef EDQUOT
+        case EDQUOT:
+       #endif
+        case EFBIG:        return Failure::diskFull;
+        case EACCES:
+        case EPERM:
+        case EROFS:        return Failure::noPermission;
+        case ENOENT:
+        case ENOTDIR:      return Failure::folderGone;
+        default:           return Failure::other;
+    }
+}
 
-        if (numBytes > 0 && ! out.write (data, numBytes))
-            return false;
+#if JUCE_WINDOWS
+int openNew (const std::filesystem::path& path)
+{
+    return _wopen (path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
 
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
+int writeSome (int fd, const char* data, size_t numBytes)
+{
+    return _write (fd, data, (unsigned int) juce::jmin (numBytes, (size_t) (1 << 30)));
+}
+
+int flushToDisk (int fd) { return _commit (fd); }
+int closeFile (int fd)   { return _close (fd); }
+
+Failure moveOver (const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (MoveFileExW (from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return Failure::none;
+
+    switch (GetLastError())
+    {
+        case ERROR_FILENAME_EXCED_RANGE:
+        case ERROR_BUFFER_OVERFLOW:   return Failure::nameTooLong;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:  return Failure::diskFull;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_WRITE_PROTECT:     return Failure::noPermission;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:    return Failure::folderGone;
+        default:                      return Failure::other;
+    }
+}
+#else
+int openNew (const std::filesystem::path& path)
+{
+    return ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+}
+
+int writeSome (int fd, const char* data, size_t numBytes)
+{
+    return (int) ::write (fd, data, juce::jmin (numBytes, (size_t) (1 << 30)));
+}
+
+int flushToDisk (int fd) { return ::fsync (fd); }
+int closeFile (int fd)   { return ::close (fd); }
+
+Failure moveOver (const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    return std::rename (from.c_str(), to.c_str()) == 0 ? Failure::none : failureOfErrno (errno);
+}
+#endif
+
+// Every byte written and flushed, and the file closed before it is measured, so what is measured is
+// what the file system holds, and no handle stays open on the file that is to be moved (Windows
+// cannot move it then).
+Failure writeWhole (int fd, const std::filesystem::path& path, const void* data, size_t numBytes)
+{
+    auto failure = Failure::none;
+    auto left = numBytes;
+    for (auto* next = static_cast<const char*> (data); left > 0 && failure == Failure::none;)
+    {
+        const auto written = writeSome (fd, next, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            failure = written < 0 ? failureOfErrno (errno) : Failure::diskFull;
+        else
+        {
+            next += written;
+            left -= (size_t) written;
+        }
     }
 
-    return file.getSize() == (juce::int64) numBytes;
+    if (failure == Failure::none && flushToDisk (fd) != 0)
+        failure = failureOfErrno (errno);
+    if (closeFile (fd) != 0 && failure == Failure::none)
+        failure = failureOfErrno (errno);
+    if (failure != Failure::none)
+        return failure;
+
+    std::error_code error;
+    return std::filesystem::file_size (path, error) == numBytes && ! error ? Failure::none : Failure::other;
 }
 } // namespace
+
+SafeFile::Failure SafeFile::replaceExactly (const std::filesystem::path& target, const void* data, size_t numBytes)
+{
+    if (target.empty() || ! target.has_filename())
+        return Failure::other;
+
+    // A short hidden name of its own in the target's folder, so the move stays on one file system.
+    juce::Random random;
+    std::filesystem::path temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < namingAttempts && fd < 0; ++attempt)
+    {
+        const auto name = ".grainfold-" + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16) + ".tmp";
+        temporary = target.parent_path() / std::filesystem::path (name.toStdString());
+        fd = openNew (temporary);
+        if (fd < 0 && errno != EEXIST)
+            return failureOfErrno (errno);
+    }
+    if (fd < 0)
+        return Failure::other;
+
+    auto failure = writeWhole (fd, temporary, data, numBytes);
+    if (failure == Failure::none)
+        failure = moveOver (temporary, target);
+
+    if (failure != Failure::none)
+    {
+        std::error_code ignored;
+        std::filesystem::remove (temporary, ignored);
+    }
+    return failure;
+}
 
 bool SafeFile::replaceWithData (const juce::File& target, const void* data, size_t numBytes)
 {
     if (target == juce::File())
         return false;
 
-    // Deletes the temporary file on every way out that did not move it over the target.
-    const juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-
-    return writeWhole (temporary.getFile(), data, numBytes)
-        && temporary.overwriteTargetFileWithTemporary();
+    return replaceExactly (vellum::PresetPaths::nativeOf (target.getFullPathName()), data, numBytes) == Failure::none;
 }
 
 bool SafeFile::replaceWithText (const juce::File& target, const juce::String& text)
 {
-    return replaceWithData (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const auto* bytes = text.toRawUTF8();
+    return replaceWithData (target, bytes, std::strlen (bytes));
+}
+
+juce::String SafeFile::describe (Failure failure)
+{
+    switch (failure)
+    {
+        case Failure::none:         return {};
+        case Failure::nameTooLong:  return TRANS ("the name is too long");
+        case Failure::diskFull:     return TRANS ("the disk is full");
+        case Failure::noPermission: return TRANS ("there is no permission to write there");
+        case Failure::folderGone:   return TRANS ("the folder does not exist");
+        case Failure::other:        break;
+    }
+    return TRANS ("the file could not be written");
 }

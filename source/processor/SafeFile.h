@@ -4,20 +4,43 @@
 // XmlElement::writeTo then move the cut-short temporary file over the target. Here the temporary
 // file must hold every byte, flushed, before it replaces the target; otherwise it is deleted and
 // the target keeps every byte it had.
+//
+// The target is named as the file system holds it, and the temporary file gets a short name of its
+// own beside it: one made from the target's name could pass the file system's length limit, and
+// JUCE's path parsing loops on some names that are no UTF-8.
 #pragma once
 
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <filesystem>
 
 class SafeFile
 {
 public:
+    /** Why a replacement failed, in the terms a user can act on. */
+    enum class Failure
+    {
+        none,
+        nameTooLong,
+        diskFull,
+        noPermission,
+        folderGone,
+        other
+    };
+
     /** Writes the bytes to a temporary file beside the target and, once they are all there,
-        replaces the target with it. False, with the target untouched, when any step fails. */
+        replaces the target with it. Failure::none on success; otherwise the target is untouched
+        and no temporary file is left. */
+    static Failure replaceExactly (const std::filesystem::path& target, const void* data, size_t numBytes);
+
+    /** replaceExactly at the file's path; false when any step fails. */
     static bool replaceWithData (const juce::File& target, const void* data, size_t numBytes);
 
     /** replaceWithData with the text's UTF-8 bytes, unchanged (no byte-order mark, line ends as
         they are). */
     static bool replaceWithText (const juce::File& target, const juce::String& text);
+
+    /** Why, in a few words ("the disk is full"); empty for none. */
+    static juce::String describe (Failure failure);
 };

@@ -1,6 +1,7 @@
 #include "SafeXml.h"
 
 #include "Platform.h"
+#include "vellum/StrictUtf8.h"
 
 #include <expat.h>
 
@@ -106,37 +107,6 @@ bool isXmlChar (juce::uint32 c) noexcept
     return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff)
         || (c >= 0xe000 && c <= 0xfffd) || (c >= 0x10000 && c <= 0x10ffff);
 }
-
-// Decodes one strict UTF-8 sequence (no overlong form, no surrogate, nothing beyond U+10FFFF) at
-// bytes[0..available); returns its length, or 0 when the bytes there are no valid sequence.
-int decodeUtf8 (const unsigned char* bytes, size_t available, juce::uint32& c) noexcept
-{
-    const auto lead = bytes[0];
-    if (lead < 0x80)
-    {
-        c = lead;
-        return 1;
-    }
-
-    int length = 0;
-    juce::uint32 lowest = 0;
-    if      (lead >= 0xc2 && lead <= 0xdf) { length = 2; lowest = 0x80;    c = lead & 0x1fu; }
-    else if (lead >= 0xe0 && lead <= 0xef) { length = 3; lowest = 0x800;   c = lead & 0x0fu; }
-    else if (lead >= 0xf0 && lead <= 0xf4) { length = 4; lowest = 0x10000; c = lead & 0x07u; }
-    else return 0;
-
-    if ((size_t) length > available)
-        return 0;
-
-    for (int i = 1; i < length; ++i)
-    {
-        if ((bytes[i] & 0xc0) != 0x80)
-            return 0;
-        c = (c << 6) | (bytes[i] & 0x3fu);
-    }
-
-    return c >= lowest && c <= 0x10ffff && ! (c >= 0xd800 && c <= 0xdfff) ? length : 0;
-}
 } // namespace
 
 juce::String SafeXml::carriableText (const juce::String& text)
@@ -152,8 +122,8 @@ juce::String SafeXml::carriableText (const juce::String& text)
 
     for (size_t i = 0; i < numBytes;)
     {
-        juce::uint32 c = 0;
-        const auto length = decodeUtf8 (bytes + i, numBytes - i, c);
+        std::uint32_t c = 0;
+        const auto length = vellum::StrictUtf8::decode (bytes + i, numBytes - i, c);
         if (length > 0 && isXmlChar (c))
         {
             out.write (bytes + i, (size_t) length);

@@ -1,6 +1,7 @@
 #include "VellumProcessor.h"
 
 #include "SafeXml.h"
+#include "vellum/PresetPaths.h"
 
 VellumProcessor::VellumProcessor()
     : identity ("Grainfold", "Morrowtone")
@@ -37,6 +38,22 @@ void VellumProcessor::setPresetName (const juce::String& name)
 
     const juce::ScopedLock sl (presetAndLockGuard);
     presetName = std::move (carriable);
+    presetFile.clear();
+}
+
+std::filesystem::path VellumProcessor::getPresetFile() const
+{
+    const juce::ScopedLock sl (presetAndLockGuard);
+    return presetFile;
+}
+
+void VellumProcessor::setPresetFile (const std::filesystem::path& file)
+{
+    auto carriable = SafeXml::carriableText (vellum::PresetPaths::textOf (file));
+
+    const juce::ScopedLock sl (presetAndLockGuard);
+    presetName = std::move (carriable);
+    presetFile = file;
 }
 
 juce::StringArray VellumProcessor::getParameterLockList() const

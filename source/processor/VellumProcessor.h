@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <filesystem>
 
 class VellumProcessor : public virtual juce::AudioProcessor
 {
@@ -41,6 +42,13 @@ public:
     /** Takes the name as a state can carry it: a character XML cannot hold, or a byte that is no
         valid UTF-8 (a file name may have either), becomes U+FFFD. */
     void setPresetName (const juce::String& name);
+
+    /** The file last loaded or saved as a preset, exactly as the file system names it; empty once a
+        name came from elsewhere (a state, the Init preset). The name is the one a state carries,
+        which may name another file. */
+    std::filesystem::path getPresetFile() const;
+    /** Makes a file the current preset: it is kept as it is, its name as a state carries it. */
+    void setPresetFile (const std::filesystem::path& file);
 
     // The longest path, in UTF-16 units, by which a file system we run on names a file: Windows'
     // 32,767, well beyond Linux's PATH_MAX of 4,096 bytes. A state keeps room for a preset name
@@ -77,6 +85,7 @@ protected:
     bool fullyBypassed = false;
 
     juce::String presetName;
+    std::filesystem::path presetFile;
     juce::StringArray parameterLockList;
     juce::String parameterLockText;
     mutable juce::CriticalSection presetAndLockGuard;

@@ -2,6 +2,7 @@
 
 #include "PresetPaths.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace vellum
@@ -13,18 +14,69 @@ constexpr juce::uint32 labelTextColour = 0xffd2d2d2;
 constexpr int menuItemHeight = 24;
 constexpr int menuColumns = 2;
 
+namespace fs = std::filesystem;
+using PresetPaths::NativePath;
+
 // The folder's real path, links resolved, so that two routes to one folder compare equal.
-juce::String realPathOf (const juce::File& folder)
+NativePath realPathOf (const NativePath& folder)
 {
     std::error_code error;
-    const auto real = std::filesystem::canonical (std::filesystem::path (folder.getFullPathName().toStdString()), error);
-    return error ? folder.getFullPathName() : juce::String (real.string());
+    auto real = fs::canonical (folder, error);
+    return error ? folder : real;
 }
 
-juce::Array<juce::File> sortedChildren (const juce::File& folder, int whatToFind, const juce::String& wildcard)
+// True when `path` is `folder` or lies below it.
+bool liesWithin (const NativePath& path, const NativePath& folder)
 {
-    auto children = folder.findChildFiles (whatToFind, false, wildcard);
-    PresetPaths::sort (children);
+    auto p = path.begin();
+    for (const auto& part : folder)
+    {
+        if (part.empty())   // a trailing separator
+            continue;
+        if (p == path.end() || *p != part)
+            return false;
+        ++p;
+    }
+    return true;
+}
+
+bool isPresetFileName (const NativePath& name)
+{
+    // "*.mwp", matched as the platform matches file names: exactly on Linux, in any case on Windows.
+   #if JUCE_WINDOWS
+    return PresetPaths::hasPresetExtension (name);
+   #else
+    const auto& bytes = name.native();
+    return bytes.size() >= 4 && bytes.compare (bytes.size() - 4, 4, ".mwp") == 0;
+   #endif
+}
+
+struct Child
+{
+    NativePath path;
+    juce::String text;
+};
+
+// A folder's sub-folders (links to folders included) or its preset files, hidden ones included, in
+// menu order. Names are read as the file system holds them, never through JUCE's path parsing.
+std::vector<Child> sortedChildren (const NativePath& folder, bool folders)
+{
+    std::vector<Child> children;
+    std::error_code error;
+    for (fs::directory_iterator it (folder, fs::directory_options::skip_permission_denied, error), end;
+         ! error && it != end; it.increment (error))
+    {
+        std::error_code typeError;
+        const bool isFolder = it->is_directory (typeError);
+        if (folders ? isFolder : (! isFolder && isPresetFileName (it->path().filename())))
+            children.push_back ({ it->path(), PresetPaths::textOf (it->path()) });
+    }
+
+    std::sort (children.begin(), children.end(), [] (const Child& a, const Child& b)
+               {
+                   const auto order = PresetPaths::compare (a.text, b.text);
+                   return order != 0 ? order < 0 : a.path < b.path;
+               });
     return children;
 }
 } // namespace
@@ -84,15 +136,17 @@ void ComboboxSubmenu::rebuildNow()
 {
     presetMenu.clear();
     presetPaths.clear();
+    presetFiles.clear();
     nextItemId = 1;
 
     const auto root = presetsFolder != nullptr ? presetsFolder() : juce::File();
     if (root != juce::File())
     {
+        const auto folder = PresetPaths::nativeOf (root.getFullPathName());
         listedFolders.clear();
-        listedFolders.add (realPathOf (root));
-        addFolder (presetMenu, root, 0);
-        addPresets (presetMenu, root);
+        listedFolders.push_back (realPathOf (folder));
+        addFolder (presetMenu, folder, 0);
+        addPresets (presetMenu, folder);
         listedFolders.clear();
     }
 
@@ -101,51 +155,53 @@ void ComboboxSubmenu::rebuildNow()
     menuBuilt = true;
 }
 
-void ComboboxSubmenu::addFolder (juce::PopupMenu& menu, const juce::File& folder, int depth)
+void ComboboxSubmenu::addFolder (juce::PopupMenu& menu, const NativePath& folder, int depth)
 {
     if (depth >= maximumFolderDepth)
         return;
 
     const auto here = realPathOf (folder);
 
-    for (auto subFolder : sortedChildren (folder, juce::File::findDirectories, "*"))
+    for (const auto& child : sortedChildren (folder, true))
     {
-        if (subFolder.isSymbolicLink())
+        auto subFolder = child.path;
+        std::error_code error;
+        if (fs::is_symlink (subFolder, error))
         {
-            const auto target = subFolder.getLinkedTarget();
-            if (! target.isDirectory())
+            const auto target = fs::canonical (subFolder, error);
+            if (error || ! fs::is_directory (target, error))
                 continue;
 
             // A link leads to a folder listed once at most, and never back up the tree.
-            const auto targetPath = realPathOf (target);
-            if (listedFolders.contains (targetPath) || juce::File (here).isAChildOf (juce::File (targetPath)))
+            if (std::find (listedFolders.begin(), listedFolders.end(), target) != listedFolders.end()
+                || liesWithin (here, target))
                 continue;
 
             subFolder = target;
         }
 
-        if (! subFolder.isDirectory())
+        if (! fs::is_directory (subFolder, error))
             continue;
 
-        listedFolders.addIfNotAlreadyThere (realPathOf (subFolder));
+        listedFolders.push_back (realPathOf (subFolder));
 
         juce::PopupMenu subMenu;
         addFolder (subMenu, subFolder, depth + 1);
         addPresets (subMenu, subFolder);
-        menu.addSubMenu (subFolder.getFileName(), subMenu, true);
+        menu.addSubMenu (PresetPaths::textOf (subFolder.filename()), subMenu, true);
     }
 }
 
-void ComboboxSubmenu::addPresets (juce::PopupMenu& menu, const juce::File& folder)
+void ComboboxSubmenu::addPresets (juce::PopupMenu& menu, const NativePath& folder)
 {
-    for (const auto& preset : sortedChildren (folder, juce::File::findFiles, presetWildcard))
+    for (const auto& preset : sortedChildren (folder, false))
     {
         if (nextItemId > lastPresetId)
             return;
 
-        const auto path = preset.getFullPathName();
-        menu.addItem (nextItemId, PresetPaths::presetNameOf (path), true, nextItemId == currentItemId);
-        presetPaths.add (path);
+        menu.addItem (nextItemId, PresetPaths::presetNameOf (preset.text), true, nextItemId == currentItemId);
+        presetPaths.add (preset.text);
+        presetFiles.push_back (preset.path);
         ++nextItemId;
     }
 }
@@ -174,12 +230,25 @@ void ComboboxSubmenu::setPresetName (const juce::String& text, bool rebuildFirst
     else
     {
         const auto path = PresetPaths::normalise (text);
-        const auto file = PresetPaths::fileOf (path);
-        nameLabel.setText (PresetPaths::presetNameOf (file != juce::File() ? file.getFullPathName() : path),
-                           juce::dontSendNotification);
+        nameLabel.setText (PresetPaths::presetNameOf (path), juce::dontSendNotification);
 
-        if (file.existsAsFile())
-            currentItemId = 1 + presetPaths.indexOf (path);
+        // The text may stand for a name the state could not hold as it is: it names the one listed
+        // preset carried by it, and none when several are (one of them may be that very file).
+        int found = 0, carriers = 0;
+        for (int i = 0; i < presetPaths.size(); ++i)
+        {
+            if (carriedFormOf (presetPaths[i]) == path)
+            {
+                found = i + 1;
+                ++carriers;
+            }
+        }
+
+        std::error_code error;
+        if (carriers == 1 && fs::is_regular_file (presetFiles[(size_t) found - 1], error))
+            currentItemId = found;
+        else if (carriers > 1 || fs::is_regular_file (PresetPaths::nativeOf (path), error))
+            currentItemId = 0;
     }
 
     if (! menuBuilt)
@@ -188,10 +257,45 @@ void ComboboxSubmenu::setPresetName (const juce::String& text, bool rebuildFirst
     updateTicks();
 }
 
+void ComboboxSubmenu::setPresetFile (const NativePath& file, bool rebuildFirst)
+{
+    if (rebuildFirst)
+        rebuildNow();
+
+    if (! file.empty())
+    {
+        const auto listed = std::find (presetFiles.begin(), presetFiles.end(), file);
+        currentItemId = listed == presetFiles.end() ? 0 : 1 + (int) (listed - presetFiles.begin());
+    }
+    nameLabel.setText (PresetPaths::presetNameOf (carriedFormOf (PresetPaths::textOf (file))), juce::dontSendNotification);
+
+    if (! menuBuilt)
+        rebuildNow();
+
+    updateTicks();
+}
+
+void ComboboxSubmenu::setCarriedForm (std::function<juce::String (const juce::String&)> form)
+{
+    carriedForm = std::move (form);
+}
+
+juce::String ComboboxSubmenu::carriedFormOf (const juce::String& path) const
+{
+    return carriedForm != nullptr ? carriedForm (path) : path;
+}
+
 juce::String ComboboxSubmenu::getPresetPath() const
 {
     if (currentItemId >= 1 && currentItemId < nextItemId)
         return presetPaths[currentItemId - 1];
+    return {};
+}
+
+PresetPaths::NativePath ComboboxSubmenu::getPresetFile() const
+{
+    if (currentItemId >= 1 && currentItemId < nextItemId)
+        return presetFiles[(size_t) currentItemId - 1];
     return {};
 }
 
@@ -210,7 +314,7 @@ void ComboboxSubmenu::menuItemChosen (int id)
     }
 
     currentItemId = id;
-    setPresetName (getPresetPath(), true);
+    setPresetFile (getPresetFile(), true);
     sendChangeMessage();
 }
 
@@ -218,7 +322,7 @@ void ComboboxSubmenu::nextPreset()
 {
     const auto old = currentItemId;
     currentItemId = old + 1;
-    juce::String text;
+    NativePath file;
 
     if (currentItemId < nextItemId)
     {
@@ -227,15 +331,17 @@ void ComboboxSubmenu::nextPreset()
             revealPresetsFolder();
             return;
         }
-        text = old < 0 ? juce::String() : presetPaths[currentItemId - 1];
+        if (old >= 0)
+            file = presetFiles[(size_t) currentItemId - 1];
     }
     else
     {
         currentItemId = 1;
-        text = presetPaths.isEmpty() ? juce::String() : presetPaths[0];
+        if (! presetFiles.empty())
+            file = presetFiles[0];
     }
 
-    setPresetName (text, true);
+    setPresetFile (file, true);
     sendChangeMessage();
 }
 

@@ -1,7 +1,9 @@
 #include "PresetPaths.h"
 
+#include "StrictUtf8.h"
+
 #include <algorithm>
-#include <limits>
+#include <cstring>
 
 namespace vellum::PresetPaths
 {
@@ -19,9 +21,64 @@ juce::File fileOf (const juce::String& path)
     if (! juce::File::isAbsolutePath (path))
         return {};
 
-    return juce::CharPointer_UTF8::isValidString (path.toRawUTF8(), std::numeric_limits<int>::max())
+    const auto* raw = path.toRawUTF8();
+    return StrictUtf8::isValid (raw, std::strlen (raw))
                ? juce::File (path)
                : juce::File::createFileWithoutCheckingPath (path);
+}
+
+#if JUCE_WINDOWS
+juce::String textOf (const NativePath& path)
+{
+    // An unpaired surrogate becomes U+FFFD; JUCE would pair it with whatever unit follows.
+    auto units = path.native();
+    for (size_t i = 0; i < units.size(); ++i)
+    {
+        const auto unit = units[i];
+        if (unit >= 0xd800 && unit <= 0xdbff && i + 1 < units.size() && units[i + 1] >= 0xdc00 && units[i + 1] <= 0xdfff)
+            ++i;
+        else if (unit >= 0xd800 && unit <= 0xdfff)
+            units[i] = 0xfffd;
+    }
+    return juce::String (units.c_str());
+}
+
+NativePath nativeOf (const juce::String& path)
+{
+    return NativePath (std::wstring (path.toWideCharPointer()));
+}
+#else
+juce::String textOf (const NativePath& path)
+{
+    const auto& bytes = path.native();
+    if (StrictUtf8::isValid (bytes.data(), bytes.size()))
+        return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+
+    std::string shown;
+    const auto* data = reinterpret_cast<const unsigned char*> (bytes.data());
+    for (size_t i = 0; i < bytes.size();)
+    {
+        std::uint32_t c = 0;
+        const auto length = StrictUtf8::decode (data + i, bytes.size() - i, c);
+        if (length > 0)
+            shown.append (bytes, i, (size_t) length);
+        else
+            shown += "\xef\xbf\xbd";   // U+FFFD, one for each stray byte
+        i += length > 0 ? (size_t) length : 1;
+    }
+    return juce::String::fromUTF8 (shown.data(), (int) shown.size());
+}
+
+NativePath nativeOf (const juce::String& path)
+{
+    // The bytes as they stand: JUCE's own measures decode invalid UTF-8 loosely.
+    return NativePath (std::string (path.toRawUTF8()));
+}
+#endif
+
+bool hasPresetExtension (const NativePath& path)
+{
+    return textOf (path.filename()).endsWithIgnoreCase (".mwp");
 }
 
 juce::String presetNameOf (const juce::String& path, juce::juce_wchar separator)

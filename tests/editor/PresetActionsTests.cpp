@@ -216,7 +216,7 @@ TEST_F (PresetActions, DeleteTouchesNothingButAConfirmedPresetFile)
 
     for (const auto& c : cases)
     {
-        window().onDeletePresetConfirmed (c.result, c.path);
+        window().onDeletePresetConfirmed (c.result, vellum::PresetPaths::nativeOf (c.path));
         EXPECT_TRUE (c.mustStay.exists()) << c.what;
         EXPECT_TRUE (kept.existsAsFile()) << c.what;
     }

@@ -258,7 +258,7 @@ TEST_F (Presets, FailedSaveIsReportedAndLeavesNoFile)
 
     const auto result = p.savePresetFile (blocker.getChildFile ("New.mwp"));
     EXPECT_TRUE (result.failed());
-    EXPECT_EQ (result.getErrorMessage(), "The preset was not saved");
+    EXPECT_EQ (result.getErrorMessage(), "The preset was not saved: the folder does not exist.");
     EXPECT_FALSE (blocker.getChildFile ("New.mwp").exists());
 }
 
@@ -340,7 +340,9 @@ TEST_F (Presets, SaveOnAFullDiskFailsAndKeepsTheOldFile)
         const auto result = filesizelimit::runWithLimit (c.limit, [&]
         {
             const auto r = p.savePresetFile (file);
-            return r.wasOk() ? saved : r.getErrorMessage() == "The preset was not saved" ? failedWithMessage : failedOtherwise;
+            return r.wasOk() ? saved
+                   : r.getErrorMessage() == "The preset was not saved: the disk is full." ? failedWithMessage
+                                                                                        : failedOtherwise;
         });
         EXPECT_EQ (result, c.result);
 
