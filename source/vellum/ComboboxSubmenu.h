@@ -59,6 +59,7 @@ public:
 
     const juce::PopupMenu& getMenu() const noexcept         { return presetMenu; }
     const juce::StringArray& getPresetPaths() const noexcept { return presetPaths; }
+    const std::vector<PresetPaths::NativePath>& getPresetFiles() const noexcept { return presetFiles; }
     int getCurrentItemId() const noexcept                    { return currentItemId; }
     int getNextItemId() const noexcept                       { return nextItemId; }
     bool isMenuBuilt() const noexcept                        { return menuBuilt; }
