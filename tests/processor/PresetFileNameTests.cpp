@@ -5,6 +5,7 @@
 #include "processor/SafeXml.h"
 #include "vellum/PresetPaths.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,22 @@ std::string bytesOf (const fs::path& file)
 }
 
 float gainOf (const GrainfoldProcessor& p) { return p.getParameterAt (FloatParameter::masterGain)->getValue(); }
+
+/** Whether the file system takes the name at all, asked without our code: Windows takes any
+    UTF-16 name, while Wine's file system, which stores names as UTF-8, refuses unpaired surrogates. */
+bool fileSystemTakes (const fs::path& file)
+{
+#if JUCE_WINDOWS
+    const auto handle = CreateFileW (file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle (handle);
+    DeleteFileW (file.c_str());
+#else
+    juce::ignoreUnused (file);
+#endif
+    return true;
+}
 } // namespace
 
 // On Windows a name may hold UTF-16 units no text can: unpaired surrogates. On Linux any bytes.
@@ -58,6 +75,18 @@ TEST_F (PresetFileNames, TheFileNamedIsTheOneLoadedAndSavedAndNoOther)
         p.getParameterAt (FloatParameter::masterGain)->setValue (0.7f);
         ASSERT_TRUE (p.saveExactPresetFile (lookAlike).wasOk());
         const auto lookAlikeBytes = bytesOf (lookAlike);
+
+        if (! fileSystemTakes (file))
+        {
+            // Nothing can be saved under the name: the save says so and leaves no file behind.
+            const auto result = p.saveExactPresetFile (file);
+            EXPECT_TRUE (result.getErrorMessage().startsWith ("The preset was not saved: ")) << result.getErrorMessage();
+            EXPECT_EQ (bytesOf (lookAlike), lookAlikeBytes);
+            EXPECT_EQ (std::distance (fs::directory_iterator (folder), fs::directory_iterator()), 1) << "a stray file was left";
+            std::printf ("  this file system refuses a name with %s\n", row.what);
+            fs::remove (lookAlike);
+            continue;
+        }
 
         for (auto gain : { 0.2f, 0.4f })  // saved new, then saved over
         {
