@@ -70,7 +70,6 @@ TEST_F (PresetFileNames, TheFileNamedIsTheOneLoadedAndSavedAndNoOther)
         const Watchdog watchdog (std::string ("loading and saving a preset named with ") + row.what, std::chrono::seconds (60));
         const auto file = folder / fs::path (row.name.native() + fs::path (".mwp").native());
         const auto lookAlike = folder / fs::path (row.lookAlike.native() + fs::path (".mwp").native());
-        EXPECT_NE (vellum::PresetPaths::nativeOf (vellum::PresetPaths::textOf (file)), file) << "the name is one text holds";
 
         p.getParameterAt (FloatParameter::masterGain)->setValue (0.7f);
         ASSERT_TRUE (p.saveExactPresetFile (lookAlike).wasOk());
@@ -78,7 +77,9 @@ TEST_F (PresetFileNames, TheFileNamedIsTheOneLoadedAndSavedAndNoOther)
 
         if (! fileSystemTakes (file))
         {
-            // Nothing can be saved under the name: the save says so and leaves no file behind.
+            // The name shows with U+FFFD for each unit text cannot hold, and nothing can be saved
+            // under it: the save says so and leaves no file behind.
+            EXPECT_EQ (vellum::PresetPaths::textOf (row.name), vellum::PresetPaths::textOf (row.lookAlike));
             const auto result = p.saveExactPresetFile (file);
             EXPECT_TRUE (result.getErrorMessage().startsWith ("The preset was not saved: ")) << result.getErrorMessage();
             EXPECT_EQ (bytesOf (lookAlike), lookAlikeBytes);
