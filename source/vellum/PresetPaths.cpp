@@ -2,7 +2,6 @@
 
 #include "StrictUtf8.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace vellum::PresetPaths
@@ -96,11 +95,5 @@ juce::String normalise (const juce::String& path, juce::juce_wchar separator)
 int compare (const juce::String& a, const juce::String& b, juce::juce_wchar separator)
 {
     return fileNamePart (a, separator).compareNatural (fileNamePart (b, separator), false);
-}
-
-void sort (juce::Array<juce::File>& files)
-{
-    std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-                      { return compare (a.getFullPathName(), b.getFullPathName()) < 0; });
 }
 } // namespace vellum::PresetPaths

@@ -40,7 +40,4 @@ juce::File fileOf (const juce::String& path);
 
 /** Natural, case-insensitive order of the names after the last separator (extension included). */
 int compare (const juce::String& a, const juce::String& b, juce::juce_wchar separator = juce::File::getSeparatorChar());
-
-/** Sorts files in place by `compare` of their full paths. */
-void sort (juce::Array<juce::File>& files);
 } // namespace vellum::PresetPaths
