@@ -30,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -1046,6 +1047,15 @@ const ProcessCase processCases[] = {
       true },
 };
 
+// Brings a fresh instance to the state in which a row's call finds it.
+void enterActivation (Instance& instance, Activation activation)
+{
+    if (activation != Activation::never)
+        ASSERT_TRUE (instance.activate (ordinaryRate, ordinaryBlock));
+    if (activation == Activation::deactivated)
+        instance.deactivate();
+}
+
 class ClapProcessCall : public ::testing::TestWithParam<ProcessCase> {};
 
 TEST_P (ClapProcessCall, RefusedWithoutTouchingMemoryOrServedThenAWellFormedBlockWorks)
@@ -1054,10 +1064,9 @@ TEST_P (ClapProcessCall, RefusedWithoutTouchingMemoryOrServedThenAWellFormedBloc
     TestHost host;
     Instance instance (host);
     ASSERT_TRUE (instance.configs->select (instance.plugin, c.config));
-    if (c.activation != Activation::never)
-        ASSERT_TRUE (instance.activate (ordinaryRate, ordinaryBlock));
-    if (c.activation == Activation::deactivated)
-        instance.deactivate();
+    enterActivation (instance, c.activation);
+    if (HasFatalFailure())
+        return;
 
     Block block (c.config, ordinaryBlock, 0, ordinaryBlock + 1); // room for the longest row
     c.spoil (block);
@@ -1078,6 +1087,191 @@ TEST_P (ClapProcessCall, RefusedWithoutTouchingMemoryOrServedThenAWellFormedBloc
 }
 
 INSTANTIATE_TEST_SUITE_P (HostCalls, ClapProcessCall, ::testing::ValuesIn (processCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// -- parameter changes in every call ------------------------------------------------------------
+//
+// Master Bypass set to off, carried by a flush in each form CLAP allows or by a process call of any
+// row above, served or refused: the change applies. Once its 25 ms fade has run, normal blocks give
+// their input back unchanged (a dropped change leaves the effect sounding), and the host reads the
+// new value back.
+struct ChangeCase
+{
+    std::string name;
+    clap_id config;
+    std::function<void (Instance&, const clap_input_events_t*)> deliver; // leaves the instance processing
+};
+
+void processOneBlock (Instance& instance)
+{
+    Block block (0, ordinaryBlock, instance.steadyTime);
+    instance.steadyTime += ordinaryBlock;
+    ASSERT_EQ (instance.plugin->process (instance.plugin, &block.call), CLAP_PROCESS_CONTINUE);
+}
+
+void flush (Instance& instance, const clap_input_events_t* events)
+{
+    OutputEvents out;
+    instance.params->flush (instance.plugin, events, &out.list);
+}
+
+std::vector<ChangeCase> changeCases()
+{
+    std::vector<ChangeCase> cases {
+        { "FlushBeforeActivation", 0, [] (Instance& i, const clap_input_events_t* e)
+          {
+              flush (i, e);
+              ASSERT_TRUE (i.activate (ordinaryRate, ordinaryBlock));
+          } },
+        { "FlushAfterDeactivation", 0, [] (Instance& i, const clap_input_events_t* e)
+          {
+              ASSERT_TRUE (i.activate (ordinaryRate, ordinaryBlock));
+              processOneBlock (i);
+              i.deactivate();
+              flush (i, e);
+              ASSERT_TRUE (i.activate (ordinaryRate, ordinaryBlock));
+          } },
+        { "FlushActiveBeforeProcessingStarts", 0, [] (Instance& i, const clap_input_events_t* e)
+          {
+              i.active = i.plugin->activate (i.plugin, ordinaryRate, 1, ordinaryBlock);
+              ASSERT_TRUE (i.active);
+              flush (i, e);
+              ASSERT_TRUE (i.plugin->start_processing (i.plugin));
+          } },
+        { "FlushActiveAfterProcessingStops", 0, [] (Instance& i, const clap_input_events_t* e)
+          {
+              ASSERT_TRUE (i.activate (ordinaryRate, ordinaryBlock));
+              processOneBlock (i);
+              i.plugin->stop_processing (i.plugin);
+              flush (i, e);
+              ASSERT_TRUE (i.plugin->start_processing (i.plugin));
+          } },
+        { "FlushBetweenBlocks", 0, [] (Instance& i, const clap_input_events_t* e)
+          {
+              ASSERT_TRUE (i.activate (ordinaryRate, ordinaryBlock));
+              processOneBlock (i);
+              flush (i, e);
+          } },
+    };
+
+    // Every process call of the table above, served or refused, carrying the change.
+    for (const auto& c : processCases)
+        cases.push_back ({ std::string ("Process") + c.name, c.config, [&c] (Instance& i, const clap_input_events_t* e)
+        {
+            enterActivation (i, c.activation);
+            if (::testing::Test::HasFatalFailure())
+                return;
+
+            Block block (c.config, ordinaryBlock, 0, ordinaryBlock + 1);
+            c.spoil (block);
+            block.call.in_events = e;
+            EXPECT_EQ (i.plugin->process (i.plugin, &block.call), c.accepted ? CLAP_PROCESS_CONTINUE : CLAP_PROCESS_ERROR);
+            i.steadyTime = block.call.frames_count;
+
+            if (! i.active)
+                ASSERT_TRUE (i.activate (ordinaryRate, ordinaryBlock));
+        } });
+    return cases;
+}
+
+class ClapParameterChange : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P (ClapParameterChange, AppliesWhateverTheCallAndTheNextBlocksSoundWithIt)
+{
+    const auto& c = GetParam();
+    TestHost host;
+    Instance instance (host);
+    ASSERT_TRUE (instance.configs->select (instance.plugin, c.config));
+
+    InputEvents bypassOff;
+    bypassOff.add (0, masterBypass, 0.0);
+    c.deliver (instance, &bypassOff.list);
+    if (HasFatalFailure())
+        return;
+
+    EXPECT_EQ (instance.value (masterBypass), 0.0);
+    constexpr int fadeBlocks = 3; // 25 ms at 48 kHz
+    for (int b = 0; b < fadeBlocks + 2; ++b)
+    {
+        Block block (c.config, ordinaryBlock, instance.steadyTime);
+        instance.steadyTime += ordinaryBlock;
+        ASSERT_EQ (instance.plugin->process (instance.plugin, &block.call), CLAP_PROCESS_CONTINUE);
+        if (b < fadeBlocks)
+            continue;
+        for (size_t ch = 0; ch < block.out.size(); ++ch)
+            EXPECT_EQ (block.out[ch], block.in[std::min (ch, block.in.size() - 1)])
+                << "block " << b << ", channel " << ch << ": the effect still sounds";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (HostCalls, ClapParameterChange, ::testing::ValuesIn (changeCases()),
+                          [] (const auto& info) { return info.param.name; });
+
+// -- event lists a host left incomplete -----------------------------------------------------------
+//
+// An input list without its get function (its size says there are events) or without its size is
+// read as empty, wherever the plug-in reads one: a served block, a refused block, a flush while
+// inactive and while active. Nothing changes, nothing crashes, and a served block is still served.
+const clap_event_header_t* bypassOffEvent (const clap_input_events_t*, uint32_t)
+{
+    static const clap_event_param_value_t event { { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 },
+                                                  masterBypass, nullptr, -1, -1, -1, -1, 0.0 };
+    return &event.header;
+}
+
+const clap_input_events_t listWithoutGet { nullptr, [] (const clap_input_events_t*) { return 3u; }, nullptr };
+const clap_input_events_t listWithoutSize { nullptr, nullptr, bypassOffEvent };
+
+enum class ListRead { servedBlock, refusedBlock, flushInactive, flushActive };
+
+struct IncompleteListCase
+{
+    const char* name;
+    const clap_input_events_t* list;
+    ListRead where;
+};
+
+const IncompleteListCase incompleteListCases[] = {
+    { "NoGetInServedBlock", &listWithoutGet, ListRead::servedBlock },
+    { "NoGetInRefusedBlock", &listWithoutGet, ListRead::refusedBlock },
+    { "NoGetInFlushWhileInactive", &listWithoutGet, ListRead::flushInactive },
+    { "NoGetInFlushWhileActive", &listWithoutGet, ListRead::flushActive },
+    { "NoSizeInServedBlock", &listWithoutSize, ListRead::servedBlock },
+    { "NoSizeInRefusedBlock", &listWithoutSize, ListRead::refusedBlock },
+    { "NoSizeInFlushWhileInactive", &listWithoutSize, ListRead::flushInactive },
+    { "NoSizeInFlushWhileActive", &listWithoutSize, ListRead::flushActive },
+};
+
+class ClapIncompleteEventList : public ::testing::TestWithParam<IncompleteListCase> {};
+
+TEST_P (ClapIncompleteEventList, IsReadAsEmpty)
+{
+    const auto& c = GetParam();
+    TestHost host;
+    Instance instance (host);
+    if (c.where != ListRead::flushInactive)
+        ASSERT_TRUE (instance.activate (ordinaryRate, ordinaryBlock));
+
+    if (c.where == ListRead::flushInactive || c.where == ListRead::flushActive)
+    {
+        flush (instance, c.list);
+    }
+    else
+    {
+        Block block (0, ordinaryBlock, 0);
+        block.call.in_events = c.list;
+        if (c.where == ListRead::refusedBlock)
+            block.call.audio_outputs = nullptr;
+        EXPECT_EQ (instance.plugin->process (instance.plugin, &block.call),
+                   c.where == ListRead::servedBlock ? CLAP_PROCESS_CONTINUE : CLAP_PROCESS_ERROR);
+        instance.steadyTime = ordinaryBlock;
+    }
+
+    EXPECT_EQ (instance.value (masterBypass), 1.0);
+    expectNextWellFormedCallWorks (instance, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (HostCalls, ClapIncompleteEventList, ::testing::ValuesIn (incompleteListCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
 
