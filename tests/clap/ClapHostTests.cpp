@@ -1273,6 +1273,65 @@ TEST_P (ClapIncompleteEventList, IsReadAsEmpty)
 
 INSTANTIATE_TEST_SUITE_P (HostCalls, ClapIncompleteEventList, ::testing::ValuesIn (incompleteListCases),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// -- rates ------------------------------------------------------------------------------------------
+//
+// At its defaults the plug-in sounds at every rate it takes as at 48 kHz: the level of the last of
+// three seconds of a 0.25 sine within 1 dB (the vinyl flutter fades in over about the first second).
+double levelAtDefaults (double rate)
+{
+    constexpr uint32_t blockSize = 8192;
+    constexpr double seconds = 3.0, amplitude = 0.25, hz = 441.0;
+    TestHost host;
+    Instance instance (host);
+    EXPECT_TRUE (instance.activate (rate, blockSize));
+
+    const auto total = (int64_t) std::llround (seconds * rate);
+    const auto lastSecond = total - (int64_t) std::llround (rate);
+    std::vector<std::vector<float>> in (2, std::vector<float> (blockSize)), out = in;
+    std::vector<float*> inPtrs { in[0].data(), in[1].data() }, outPtrs { out[0].data(), out[1].data() };
+    clap_audio_buffer_t inBuffer { inPtrs.data(), nullptr, 2, 0, 0 }, outBuffer { outPtrs.data(), nullptr, 2, 0, 0 };
+    InputEvents none;
+    OutputEvents ignored;
+    clap_process_t call {};
+    call.audio_inputs = &inBuffer;
+    call.audio_outputs = &outBuffer;
+    call.audio_inputs_count = call.audio_outputs_count = 1;
+    call.in_events = &none.list;
+    call.out_events = &ignored.list;
+
+    double energy = 0.0;
+    for (int64_t done = 0; done < total; done += blockSize)
+    {
+        const auto frames = (uint32_t) std::min<int64_t> (blockSize, total - done);
+        for (uint32_t i = 0; i < frames; ++i)
+            in[0][i] = in[1][i] = (float) (amplitude * std::sin (2.0 * M_PI * hz * (double) (done + i) / rate));
+        call.steady_time = done;
+        call.frames_count = frames;
+        EXPECT_EQ (instance.plugin->process (instance.plugin, &call), CLAP_PROCESS_CONTINUE);
+        for (uint32_t i = 0; i < frames; ++i)
+            if (done + i >= lastSecond)
+                energy += (double) out[0][i] * out[0][i] + (double) out[1][i] * out[1][i];
+    }
+    return std::sqrt (energy / (2.0 * (double) (total - lastSecond)));
+}
+
+class ClapRate : public ::testing::TestWithParam<double> {};
+
+TEST_P (ClapRate, DefaultsSoundAsAt48k)
+{
+    static const double reference = levelAtDefaults (48000.0);
+    const double rate = GetParam();
+    const double level = rate == 48000.0 ? reference : levelAtDefaults (rate);
+    ASSERT_GT (reference, 0.0);
+    EXPECT_NEAR (20.0 * std::log10 (level / reference), 0.0, 1.0)
+        << "RMS " << level << " at " << rate << " Hz against " << reference << " at 48 kHz";
+}
+
+INSTANTIATE_TEST_SUITE_P (HostCalls, ClapRate,
+                          ::testing::Values (44100.0, 48000.0, 96000.0, 192000.0, 384000.0, 576000.0, 672000.0,
+                                             705600.0, 768000.0),
+                          [] (const auto& info) { return std::to_string ((int) info.param); });
 } // namespace
 
 TEST (ClapPlugin, StateRoundTripsIntoAFreshInstance)
