@@ -1828,11 +1828,28 @@ TEST (ClapGui, EmbedsTheEditorInAHostWindow)
 // Like a DAW, the host owns the process's X error handling (a plug-in never installs its own).
 int ignoreXError (Display*, XErrorEvent*) { return 0; }
 
+// The display named by DISPLAY, or null when none is named. A virtual server resets when its last
+// client leaves, as the previous test's did, and refuses connections meanwhile: a refusal is tried
+// again for a while.
+Display* openDisplay()
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        return nullptr;
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);;)
+    {
+        if (auto* display = XOpenDisplay (nullptr))
+            return display;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return nullptr;
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+}
+
 TEST (ClapGui, EmbedsTheEditorInAHostWindow)
 {
     XInitThreads();
     XSetErrorHandler (ignoreXError);
-    Display* display = std::getenv ("DISPLAY") != nullptr ? XOpenDisplay (nullptr) : nullptr;
+    Display* display = openDisplay();
     if (display == nullptr)
         GTEST_SKIP() << "no X display";
 
@@ -1907,7 +1924,7 @@ struct HostedEditor
     {
         XInitThreads();
         XSetErrorHandler (ignoreXError);
-        display = std::getenv ("DISPLAY") != nullptr ? XOpenDisplay (nullptr) : nullptr;
+        display = openDisplay();
         if (display == nullptr)
             return;
         instance = std::make_unique<Instance> (host);
