@@ -2137,6 +2137,68 @@ TEST (ClapGui, SetParentRefusesAnIdThatIsNoWindow)
     EXPECT_EQ (editor.editorWindow (first), 0u);
     EXPECT_TRUE (editor.draws (second, w, h));
 }
+
+// A change made in the editor reaches the host as output events; an output list without try_push
+// is never called: the call goes through, and later changes still reach the host.
+TEST (ClapGui, AnOutputListWithoutTryPushIsNeverCalled)
+{
+    HostedEditor editor;
+    if (editor.display == nullptr)
+        GTEST_SKIP() << "no X display";
+    ASSERT_TRUE (editor.created);
+    ASSERT_TRUE (editor.instance->activate (ordinaryRate, ordinaryBlock));
+    const Window parent = editor.newWindow();
+    ASSERT_TRUE (editor.setParent (parent));
+    ASSERT_TRUE (editor.gui->show (editor.plugin));
+    ASSERT_TRUE (editor.gui->set_size (editor.plugin, 900, 445)); // the scale a previous editor saved may differ
+    ASSERT_TRUE (editor.draws (parent, 900, 445));
+
+    // A click on the top bar's bypass button, sent to the editor's window whatever covers it; the
+    // editor takes clicks once its skin has loaded.
+    const auto clickBypass = [&editor, parent]
+    {
+        const Window child = editor.editorWindow (parent);
+        const int before = editor.host.flushRequests;
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+             editor.host.flushRequests == before && std::chrono::steady_clock::now() < deadline;)
+        {
+            for (const int type : { ButtonPress, ButtonRelease })
+            {
+                XEvent event {};
+                event.xbutton.type = type;
+                event.xbutton.display = editor.display;
+                event.xbutton.window = child;
+                event.xbutton.root = DefaultRootWindow (editor.display);
+                event.xbutton.x = event.xbutton.x_root = 844;
+                event.xbutton.y = event.xbutton.y_root = 22;
+                event.xbutton.button = Button1;
+                event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+                event.xbutton.same_screen = True;
+                XSendEvent (editor.display, child, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+                            &event);
+            }
+            XSync (editor.display, False);
+            editor.pump (10);
+        }
+        return editor.host.flushRequests > before;
+    };
+
+    const clap_output_events_t noPush { nullptr, nullptr };
+    ASSERT_TRUE (clickBypass()) << "the click made no change for the host";
+    Block block (0, ordinaryBlock, 0);
+    block.call.out_events = &noPush;
+    EXPECT_EQ (editor.plugin->process (editor.plugin, &block.call), CLAP_PROCESS_CONTINUE);
+
+    ASSERT_TRUE (clickBypass()) << "the click made no change for the host";
+    editor.instance->params->flush (editor.plugin, nullptr, &noPush);
+
+    ASSERT_TRUE (clickBypass()) << "the click made no change for the host";
+    OutputEvents received;
+    editor.instance->params->flush (editor.plugin, nullptr, &received.list);
+    EXPECT_NE (std::find (received.received.begin(), received.received.end(),
+                          std::make_pair ((uint16_t) CLAP_EVENT_PARAM_VALUE, masterBypass)),
+               received.received.end());
+}
 #endif
 
 #if defined(_WIN32)
