@@ -1051,7 +1051,9 @@ const ProcessCase processCases[] = {
 void enterActivation (Instance& instance, Activation activation)
 {
     if (activation != Activation::never)
+    {
         ASSERT_TRUE (instance.activate (ordinaryRate, ordinaryBlock));
+    }
     if (activation == Activation::deactivated)
         instance.deactivate();
 }
@@ -1169,7 +1171,9 @@ std::vector<ChangeCase> changeCases()
             i.steadyTime = block.call.frames_count;
 
             if (! i.active)
+            {
                 ASSERT_TRUE (i.activate (ordinaryRate, ordinaryBlock));
+            }
         } });
     return cases;
 }
@@ -1250,7 +1254,9 @@ TEST_P (ClapIncompleteEventList, IsReadAsEmpty)
     TestHost host;
     Instance instance (host);
     if (c.where != ListRead::flushInactive)
+    {
         ASSERT_TRUE (instance.activate (ordinaryRate, ordinaryBlock));
+    }
 
     if (c.where == ListRead::flushInactive || c.where == ListRead::flushActive)
     {
