@@ -182,11 +182,19 @@ private:
     // -- processing (audio thread) ----------------------------------------------------------------
 
     // CLAP_PROCESS_ERROR tells the host to discard the outputs, so a refused block writes nothing:
-    // its sizes and pointers are exactly what cannot be trusted.
+    // its sizes and pointers are exactly what cannot be trusted. Its parameter events still apply,
+    // whatever it is refused for: dropped, they would leave the plug-in playing values the host shows
+    // as changed.
     clap_process_status process (const clap_process_t* p)
     {
-        if (! active || p == nullptr || p->frames_count > maxBlock)
+        if (p == nullptr)
             return CLAP_PROCESS_ERROR;
+
+        if (! active || p->frames_count > maxBlock)
+        {
+            drainParameterEvents (p->in_events, p->out_events);
+            return CLAP_PROCESS_ERROR;
+        }
 
         const auto frames = p->frames_count;
         const int layoutIn = processor->getMainBusNumInputChannels();
@@ -236,7 +244,7 @@ private:
         const juce::ScopedLock callbackLock (processor->getCallbackLock());
 
         const auto* events = p->in_events;
-        const uint32_t numEvents = events != nullptr && events->size != nullptr ? events->size (events) : 0;
+        const uint32_t numEvents = eventCount (events);
         uint32_t nextEvent = 0;
         uint32_t position = 0;
 
@@ -300,14 +308,17 @@ private:
         parameter->sendValueChangedMessageToListeners (value);
     }
 
+    // A list the host left without its size or get function is read as empty.
+    static uint32_t eventCount (const clap_input_events_t* in)
+    {
+        return in != nullptr && in->size != nullptr && in->get != nullptr ? in->size (in) : 0;
+    }
+
     void drainParameterEvents (const clap_input_events_t* in, const clap_output_events_t* out)
     {
-        if (in != nullptr && in->size != nullptr)
-        {
-            const auto n = in->size (in);
-            for (uint32_t i = 0; i < n; ++i)
-                applyEvent (in->get (in, i));
-        }
+        const auto n = eventCount (in);
+        for (uint32_t i = 0; i < n; ++i)
+            applyEvent (in->get (in, i));
 
         pushEditorChanges (out);
     }

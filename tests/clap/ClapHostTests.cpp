@@ -30,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -1046,6 +1047,17 @@ const ProcessCase processCases[] = {
       true },
 };
 
+// Brings a fresh instance to the state in which a row's call finds it.
+void enterActivation (Instance& instance, Activation activation)
+{
+    if (activation != Activation::never)
+    {
+        ASSERT_TRUE (instance.activate (ordinaryRate, ordinaryBlock));
+    }
+    if (activation == Activation::deactivated)
+        instance.deactivate();
+}
+
 class ClapProcessCall : public ::testing::TestWithParam<ProcessCase> {};
 
 TEST_P (ClapProcessCall, RefusedWithoutTouchingMemoryOrServedThenAWellFormedBlockWorks)
@@ -1054,10 +1066,9 @@ TEST_P (ClapProcessCall, RefusedWithoutTouchingMemoryOrServedThenAWellFormedBloc
     TestHost host;
     Instance instance (host);
     ASSERT_TRUE (instance.configs->select (instance.plugin, c.config));
-    if (c.activation != Activation::never)
-        ASSERT_TRUE (instance.activate (ordinaryRate, ordinaryBlock));
-    if (c.activation == Activation::deactivated)
-        instance.deactivate();
+    enterActivation (instance, c.activation);
+    if (HasFatalFailure())
+        return;
 
     Block block (c.config, ordinaryBlock, 0, ordinaryBlock + 1); // room for the longest row
     c.spoil (block);
@@ -1079,6 +1090,254 @@ TEST_P (ClapProcessCall, RefusedWithoutTouchingMemoryOrServedThenAWellFormedBloc
 
 INSTANTIATE_TEST_SUITE_P (HostCalls, ClapProcessCall, ::testing::ValuesIn (processCases),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// -- parameter changes in every call ------------------------------------------------------------
+//
+// Master Bypass set to off, carried by a flush in each form CLAP allows or by a process call of any
+// row above, served or refused: the change applies. Once its 25 ms fade has run, normal blocks give
+// their input back unchanged (a dropped change leaves the effect sounding), and the host reads the
+// new value back.
+struct ChangeCase
+{
+    std::string name;
+    clap_id config;
+    std::function<void (Instance&, const clap_input_events_t*)> deliver; // leaves the instance processing
+};
+
+void processOneBlock (Instance& instance)
+{
+    Block block (0, ordinaryBlock, instance.steadyTime);
+    instance.steadyTime += ordinaryBlock;
+    ASSERT_EQ (instance.plugin->process (instance.plugin, &block.call), CLAP_PROCESS_CONTINUE);
+}
+
+void flush (Instance& instance, const clap_input_events_t* events)
+{
+    OutputEvents out;
+    instance.params->flush (instance.plugin, events, &out.list);
+}
+
+std::vector<ChangeCase> changeCases()
+{
+    std::vector<ChangeCase> cases {
+        { "FlushBeforeActivation", 0, [] (Instance& i, const clap_input_events_t* e)
+          {
+              flush (i, e);
+              ASSERT_TRUE (i.activate (ordinaryRate, ordinaryBlock));
+          } },
+        { "FlushAfterDeactivation", 0, [] (Instance& i, const clap_input_events_t* e)
+          {
+              ASSERT_TRUE (i.activate (ordinaryRate, ordinaryBlock));
+              processOneBlock (i);
+              i.deactivate();
+              flush (i, e);
+              ASSERT_TRUE (i.activate (ordinaryRate, ordinaryBlock));
+          } },
+        { "FlushActiveBeforeProcessingStarts", 0, [] (Instance& i, const clap_input_events_t* e)
+          {
+              i.active = i.plugin->activate (i.plugin, ordinaryRate, 1, ordinaryBlock);
+              ASSERT_TRUE (i.active);
+              flush (i, e);
+              ASSERT_TRUE (i.plugin->start_processing (i.plugin));
+          } },
+        { "FlushActiveAfterProcessingStops", 0, [] (Instance& i, const clap_input_events_t* e)
+          {
+              ASSERT_TRUE (i.activate (ordinaryRate, ordinaryBlock));
+              processOneBlock (i);
+              i.plugin->stop_processing (i.plugin);
+              flush (i, e);
+              ASSERT_TRUE (i.plugin->start_processing (i.plugin));
+          } },
+        { "FlushBetweenBlocks", 0, [] (Instance& i, const clap_input_events_t* e)
+          {
+              ASSERT_TRUE (i.activate (ordinaryRate, ordinaryBlock));
+              processOneBlock (i);
+              flush (i, e);
+          } },
+    };
+
+    // Every process call of the table above, served or refused, carrying the change.
+    for (const auto& c : processCases)
+        cases.push_back ({ std::string ("Process") + c.name, c.config, [&c] (Instance& i, const clap_input_events_t* e)
+        {
+            enterActivation (i, c.activation);
+            if (::testing::Test::HasFatalFailure())
+                return;
+
+            Block block (c.config, ordinaryBlock, 0, ordinaryBlock + 1);
+            c.spoil (block);
+            block.call.in_events = e;
+            EXPECT_EQ (i.plugin->process (i.plugin, &block.call), c.accepted ? CLAP_PROCESS_CONTINUE : CLAP_PROCESS_ERROR);
+            i.steadyTime = block.call.frames_count;
+
+            if (! i.active)
+            {
+                ASSERT_TRUE (i.activate (ordinaryRate, ordinaryBlock));
+            }
+        } });
+    return cases;
+}
+
+class ClapParameterChange : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P (ClapParameterChange, AppliesWhateverTheCallAndTheNextBlocksSoundWithIt)
+{
+    const auto& c = GetParam();
+    TestHost host;
+    Instance instance (host);
+    ASSERT_TRUE (instance.configs->select (instance.plugin, c.config));
+
+    InputEvents bypassOff;
+    bypassOff.add (0, masterBypass, 0.0);
+    c.deliver (instance, &bypassOff.list);
+    if (HasFatalFailure())
+        return;
+
+    EXPECT_EQ (instance.value (masterBypass), 0.0);
+    constexpr int fadeBlocks = 3; // 25 ms at 48 kHz
+    for (int b = 0; b < fadeBlocks + 2; ++b)
+    {
+        Block block (c.config, ordinaryBlock, instance.steadyTime);
+        instance.steadyTime += ordinaryBlock;
+        ASSERT_EQ (instance.plugin->process (instance.plugin, &block.call), CLAP_PROCESS_CONTINUE);
+        if (b < fadeBlocks)
+            continue;
+        for (size_t ch = 0; ch < block.out.size(); ++ch)
+            EXPECT_EQ (block.out[ch], block.in[std::min (ch, block.in.size() - 1)])
+                << "block " << b << ", channel " << ch << ": the effect still sounds";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (HostCalls, ClapParameterChange, ::testing::ValuesIn (changeCases()),
+                          [] (const auto& info) { return info.param.name; });
+
+// -- event lists a host left incomplete -----------------------------------------------------------
+//
+// An input list without its get function (its size says there are events) or without its size is
+// read as empty, wherever the plug-in reads one: a served block, a refused block, a flush while
+// inactive and while active. Nothing changes, nothing crashes, and a served block is still served.
+const clap_event_header_t* bypassOffEvent (const clap_input_events_t*, uint32_t)
+{
+    static const clap_event_param_value_t event { { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 },
+                                                  masterBypass, nullptr, -1, -1, -1, -1, 0.0 };
+    return &event.header;
+}
+
+const clap_input_events_t listWithoutGet { nullptr, [] (const clap_input_events_t*) { return 3u; }, nullptr };
+const clap_input_events_t listWithoutSize { nullptr, nullptr, bypassOffEvent };
+
+enum class ListRead { servedBlock, refusedBlock, flushInactive, flushActive };
+
+struct IncompleteListCase
+{
+    const char* name;
+    const clap_input_events_t* list;
+    ListRead where;
+};
+
+const IncompleteListCase incompleteListCases[] = {
+    { "NoGetInServedBlock", &listWithoutGet, ListRead::servedBlock },
+    { "NoGetInRefusedBlock", &listWithoutGet, ListRead::refusedBlock },
+    { "NoGetInFlushWhileInactive", &listWithoutGet, ListRead::flushInactive },
+    { "NoGetInFlushWhileActive", &listWithoutGet, ListRead::flushActive },
+    { "NoSizeInServedBlock", &listWithoutSize, ListRead::servedBlock },
+    { "NoSizeInRefusedBlock", &listWithoutSize, ListRead::refusedBlock },
+    { "NoSizeInFlushWhileInactive", &listWithoutSize, ListRead::flushInactive },
+    { "NoSizeInFlushWhileActive", &listWithoutSize, ListRead::flushActive },
+};
+
+class ClapIncompleteEventList : public ::testing::TestWithParam<IncompleteListCase> {};
+
+TEST_P (ClapIncompleteEventList, IsReadAsEmpty)
+{
+    const auto& c = GetParam();
+    TestHost host;
+    Instance instance (host);
+    if (c.where != ListRead::flushInactive)
+    {
+        ASSERT_TRUE (instance.activate (ordinaryRate, ordinaryBlock));
+    }
+
+    if (c.where == ListRead::flushInactive || c.where == ListRead::flushActive)
+    {
+        flush (instance, c.list);
+    }
+    else
+    {
+        Block block (0, ordinaryBlock, 0);
+        block.call.in_events = c.list;
+        if (c.where == ListRead::refusedBlock)
+            block.call.audio_outputs = nullptr;
+        EXPECT_EQ (instance.plugin->process (instance.plugin, &block.call),
+                   c.where == ListRead::servedBlock ? CLAP_PROCESS_CONTINUE : CLAP_PROCESS_ERROR);
+        instance.steadyTime = ordinaryBlock;
+    }
+
+    EXPECT_EQ (instance.value (masterBypass), 1.0);
+    expectNextWellFormedCallWorks (instance, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (HostCalls, ClapIncompleteEventList, ::testing::ValuesIn (incompleteListCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// -- rates ------------------------------------------------------------------------------------------
+//
+// At its defaults the plug-in sounds at every rate it takes as at 48 kHz: the level of the last of
+// three seconds of a 0.25 sine within 1 dB (the vinyl flutter fades in over about the first second).
+double levelAtDefaults (double rate)
+{
+    constexpr uint32_t blockSize = 8192;
+    constexpr double seconds = 3.0, amplitude = 0.25, hz = 441.0;
+    TestHost host;
+    Instance instance (host);
+    EXPECT_TRUE (instance.activate (rate, blockSize));
+
+    const auto total = (int64_t) std::llround (seconds * rate);
+    const auto lastSecond = total - (int64_t) std::llround (rate);
+    std::vector<std::vector<float>> in (2, std::vector<float> (blockSize)), out = in;
+    std::vector<float*> inPtrs { in[0].data(), in[1].data() }, outPtrs { out[0].data(), out[1].data() };
+    clap_audio_buffer_t inBuffer { inPtrs.data(), nullptr, 2, 0, 0 }, outBuffer { outPtrs.data(), nullptr, 2, 0, 0 };
+    InputEvents none;
+    OutputEvents ignored;
+    clap_process_t call {};
+    call.audio_inputs = &inBuffer;
+    call.audio_outputs = &outBuffer;
+    call.audio_inputs_count = call.audio_outputs_count = 1;
+    call.in_events = &none.list;
+    call.out_events = &ignored.list;
+
+    double energy = 0.0;
+    for (int64_t done = 0; done < total; done += blockSize)
+    {
+        const auto frames = (uint32_t) std::min<int64_t> (blockSize, total - done);
+        for (uint32_t i = 0; i < frames; ++i)
+            in[0][i] = in[1][i] = (float) (amplitude * std::sin (2.0 * M_PI * hz * (double) (done + i) / rate));
+        call.steady_time = done;
+        call.frames_count = frames;
+        EXPECT_EQ (instance.plugin->process (instance.plugin, &call), CLAP_PROCESS_CONTINUE);
+        for (uint32_t i = 0; i < frames; ++i)
+            if (done + i >= lastSecond)
+                energy += (double) out[0][i] * out[0][i] + (double) out[1][i] * out[1][i];
+    }
+    return std::sqrt (energy / (2.0 * (double) (total - lastSecond)));
+}
+
+class ClapRate : public ::testing::TestWithParam<double> {};
+
+TEST_P (ClapRate, DefaultsSoundAsAt48k)
+{
+    static const double reference = levelAtDefaults (48000.0);
+    const double rate = GetParam();
+    const double level = rate == 48000.0 ? reference : levelAtDefaults (rate);
+    ASSERT_GT (reference, 0.0);
+    EXPECT_NEAR (20.0 * std::log10 (level / reference), 0.0, 1.0)
+        << "RMS " << level << " at " << rate << " Hz against " << reference << " at 48 kHz";
+}
+
+INSTANTIATE_TEST_SUITE_P (HostCalls, ClapRate,
+                          ::testing::Values (44100.0, 48000.0, 96000.0, 192000.0, 384000.0, 576000.0, 672000.0,
+                                             705600.0, 768000.0),
+                          [] (const auto& info) { return std::to_string ((int) info.param); });
 } // namespace
 
 TEST (ClapPlugin, StateRoundTripsIntoAFreshInstance)
@@ -1575,11 +1834,28 @@ TEST (ClapGui, EmbedsTheEditorInAHostWindow)
 // Like a DAW, the host owns the process's X error handling (a plug-in never installs its own).
 int ignoreXError (Display*, XErrorEvent*) { return 0; }
 
+// The display named by DISPLAY, or null when none is named. A virtual server resets when its last
+// client leaves, as the previous test's did, and refuses connections meanwhile: a refusal is tried
+// again for a while.
+Display* openDisplay()
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        return nullptr;
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);;)
+    {
+        if (auto* display = XOpenDisplay (nullptr))
+            return display;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return nullptr;
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+}
+
 TEST (ClapGui, EmbedsTheEditorInAHostWindow)
 {
     XInitThreads();
     XSetErrorHandler (ignoreXError);
-    Display* display = std::getenv ("DISPLAY") != nullptr ? XOpenDisplay (nullptr) : nullptr;
+    Display* display = openDisplay();
     if (display == nullptr)
         GTEST_SKIP() << "no X display";
 
@@ -1654,7 +1930,7 @@ struct HostedEditor
     {
         XInitThreads();
         XSetErrorHandler (ignoreXError);
-        display = std::getenv ("DISPLAY") != nullptr ? XOpenDisplay (nullptr) : nullptr;
+        display = openDisplay();
         if (display == nullptr)
             return;
         instance = std::make_unique<Instance> (host);
@@ -1866,6 +2142,68 @@ TEST (ClapGui, SetParentRefusesAnIdThatIsNoWindow)
     ASSERT_TRUE (editor.setParent (second));
     EXPECT_EQ (editor.editorWindow (first), 0u);
     EXPECT_TRUE (editor.draws (second, w, h));
+}
+
+// A change made in the editor reaches the host as output events; an output list without try_push
+// is never called: the call goes through, and later changes still reach the host.
+TEST (ClapGui, AnOutputListWithoutTryPushIsNeverCalled)
+{
+    HostedEditor editor;
+    if (editor.display == nullptr)
+        GTEST_SKIP() << "no X display";
+    ASSERT_TRUE (editor.created);
+    ASSERT_TRUE (editor.instance->activate (ordinaryRate, ordinaryBlock));
+    const Window parent = editor.newWindow();
+    ASSERT_TRUE (editor.setParent (parent));
+    ASSERT_TRUE (editor.gui->show (editor.plugin));
+    ASSERT_TRUE (editor.gui->set_size (editor.plugin, 900, 445)); // the scale a previous editor saved may differ
+    ASSERT_TRUE (editor.draws (parent, 900, 445));
+
+    // A click on the top bar's bypass button, sent to the editor's window whatever covers it; the
+    // editor takes clicks once its skin has loaded.
+    const auto clickBypass = [&editor, parent]
+    {
+        const Window child = editor.editorWindow (parent);
+        const int before = editor.host.flushRequests;
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+             editor.host.flushRequests == before && std::chrono::steady_clock::now() < deadline;)
+        {
+            for (const int type : { ButtonPress, ButtonRelease })
+            {
+                XEvent event {};
+                event.xbutton.type = type;
+                event.xbutton.display = editor.display;
+                event.xbutton.window = child;
+                event.xbutton.root = DefaultRootWindow (editor.display);
+                event.xbutton.x = event.xbutton.x_root = 844;
+                event.xbutton.y = event.xbutton.y_root = 22;
+                event.xbutton.button = Button1;
+                event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+                event.xbutton.same_screen = True;
+                XSendEvent (editor.display, child, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+                            &event);
+            }
+            XSync (editor.display, False);
+            editor.pump (10);
+        }
+        return editor.host.flushRequests > before;
+    };
+
+    const clap_output_events_t noPush { nullptr, nullptr };
+    ASSERT_TRUE (clickBypass()) << "the click made no change for the host";
+    Block block (0, ordinaryBlock, 0);
+    block.call.out_events = &noPush;
+    EXPECT_EQ (editor.plugin->process (editor.plugin, &block.call), CLAP_PROCESS_CONTINUE);
+
+    ASSERT_TRUE (clickBypass()) << "the click made no change for the host";
+    editor.instance->params->flush (editor.plugin, nullptr, &noPush);
+
+    ASSERT_TRUE (clickBypass()) << "the click made no change for the host";
+    OutputEvents received;
+    editor.instance->params->flush (editor.plugin, nullptr, &received.list);
+    EXPECT_NE (std::find (received.received.begin(), received.received.end(),
+                          std::make_pair ((uint16_t) CLAP_EVENT_PARAM_VALUE, masterBypass)),
+               received.received.end());
 }
 #endif
 
