@@ -104,6 +104,37 @@ public:
         float b0, b1, b2, a1, a2, z1, z2;
     };
 
+    /** The filter in double, coefficients and state, for a corner so low against the rate that
+        float coefficients misplace it: a float a1 near -2 holds the pole angle's square only to
+        1.2e-7, which is 1 % of it at a normalised 5e-4 and all of it near 5e-5. The coefficients
+        come from the terms the filter's last recompute kept (its ramps and its maths). */
+    struct PreciseStage
+    {
+        void setCoefficients (const BiquadFilter& f) noexcept
+        {
+            const Coefficients c = f.type < lowPass || f.type > highShelf
+                ? Coefficients { 1.0, 0.0, 0.0, 0.0, 0.0 }
+                : coefficientsFor (f.type, f.cachedK, f.cachedKq, f.cachedV, f.cachedRootTwoV, f.gainDb < 0.0f, f.exactMaths);
+            b0 = c.b0; b1 = c.b1; b2 = c.b2; a1 = c.a1; a2 = c.a2;
+        }
+
+        double processSample (double x) noexcept
+        {
+            const double y = b0 * x + z1;
+            z1 = b1 * x + z2 - a1 * y;
+            z2 = b2 * x - a2 * y;
+            return y;
+        }
+
+        void clearState() noexcept { z1 = z2 = 0.0; }
+
+        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
+    };
+
+    /** Below this normalised corner a filter that must keep its corner runs as a PreciseStage:
+        there float coefficients put it more than a few per cent off. */
+    static constexpr double preciseBelow = 2.5e-4;
+
     /** first, then second, over a block: one loop when both are idle, so that their recursions
         overlap; the result is the same as running them one after the other. */
     static void processCascade (BiquadFilter& first, BiquadFilter& second, const float* in, float* out, int n);

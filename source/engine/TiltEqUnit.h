@@ -47,6 +47,9 @@ protected:
     void clearSignalState() noexcept override;
 
 private:
+    /** The shelves in double, ramps stepped sample by sample, for the rates at which preciseShelves holds. */
+    void processPrecise (float* x, int n);
+
     int sampleRate;
     BiquadFilter lowShelf, highShelf;
 
@@ -56,4 +59,9 @@ private:
     std::vector<float> track;
     int trackLength = -1, trackBlock = 0;
     BiquadFilter trackLow, trackHigh, trackLowEnd, trackHighEnd;
+
+    // At rates where the lowest corner falls below what float coefficients place well, both
+    // shelves run in double from the same coefficient maths.
+    bool preciseShelves;
+    BiquadFilter::PreciseStage preciseLow, preciseHigh;
 };

@@ -15,6 +15,7 @@ namespace
     // Crackle threshold cutoffs, normalised and the same at every rate (tuned at 44.1 kHz).
     constexpr double threshold1 = 1.5 / 44.1, threshold2 = 1.0 / 44.1, threshold3 = 2.0 / 44.1;
     constexpr float ageQ = 0.7071f;
+    constexpr double lowestAgeCornerHz = 22.0; // the high-pass and low peak of a new record
 
     float followerCoefficient (double seconds, int sampleRate)
     {
@@ -39,7 +40,8 @@ VinylUnit::VinylUnit (int rate, int maxBlockSize)
       agePeakLow (BiquadFilter::peak, 0.0f, ageQ, 0.0f),
       agePeakHigh (BiquadFilter::peak, 0.0f, ageQ, 0.0f),
       envelopeAttack (followerCoefficient (0.015, rate)),
-      envelopeRelease (followerCoefficient (0.75, rate))
+      envelopeRelease (followerCoefficient (0.75, rate)),
+      preciseAge (lowestAgeCornerHz / rate < BiquadFilter::preciseBelow)
 {
     flutterDelay.setDepth (0.05f);
     flutterDelay.setRate (1.0f);
@@ -210,6 +212,12 @@ namespace
 
 void VinylUnit::applyRecordAge (float* x, int n, const VinylUnit* leader)
 {
+    if (preciseAge)
+    {
+        applyRecordAgePrecise (x, n);
+        return;
+    }
+
     const float* c = nullptr;
     int moving = 0;
 
@@ -250,8 +258,48 @@ void VinylUnit::applyRecordAge (float* x, int n, const VinylUnit* leader)
     a.store (ageLowPass, ageHighPass, agePeakLow, agePeakHigh);
 }
 
+void VinylUnit::applyRecordAgePrecise (float* x, int n)
+{
+    BiquadFilter* const filters[numAgeFilters] = { &ageLowPass, &ageHighPass, &agePeakLow, &agePeakHigh };
+    BiquadFilter::PreciseStage s[numAgeFilters];
+    // The state carried over, the coefficients from the filters as they stand (a change of maths
+    // or a ramp that ended included).
+    auto load = [&]
+    {
+        for (int k = 0; k < numAgeFilters; ++k)
+            s[k].setCoefficients (*filters[k]);
+    };
+    auto cascade = [&s] (float in)
+    {
+        return (float) s[3].processSample (s[2].processSample (s[1].processSample (s[0].processSample ((double) in))));
+    };
+
+    std::copy (std::begin (preciseAgeStages), std::end (preciseAgeStages), s);
+    load();
+    int i = 0;
+    for (; i < n && recordAgeMoves(); ++i)
+    {
+        ageLowPass.step();
+        ageHighPass.step();
+        agePeakLow.step (&ageHighPass, nullptr);
+        agePeakHigh.step (&ageLowPass, &agePeakLow);
+        load();
+        x[i] = cascade (x[i]);
+    }
+    for (; i < n; ++i)
+        x[i] = cascade (x[i]);
+    std::copy (std::begin (s), std::end (s), preciseAgeStages);
+}
+
 void VinylUnit::applyRecordAgePair (VinylUnit& left, VinylUnit& right, float* xl, float* xr, int n)
 {
+    if (left.preciseAge || right.preciseAge)
+    {
+        left.applyRecordAge (xl, n, nullptr);
+        right.applyRecordAge (xr, n, nullptr);
+        return;
+    }
+
     if (! right.hasSameRecordAgeAs (left))
     {
         left.applyRecordAge (xl, n, nullptr);
@@ -634,5 +682,7 @@ void VinylUnit::clearSignalState() noexcept
     envelope = 0.0f;
     for (BiquadFilter* f : { &ageHighPass, &ageLowPass, &agePeakLow, &agePeakHigh })
         f->clearState();
+    for (auto& s : preciseAgeStages)
+        s.clearState();
     flutterDelay.clear();
 }
