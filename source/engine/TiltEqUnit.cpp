@@ -16,7 +16,7 @@ TiltEqUnit::TiltEqUnit (int rate, int maxBlockSize)
       highShelf (BiquadFilter::highShelf, initialCornerHz / (float) rate, shelfQ, 0.0f),
       track ((size_t) (2 * BiquadFilter::numCoefficients * getCapacity()), 0.0f),
       trackLow (lowShelf), trackHigh (highShelf), trackLowEnd (lowShelf), trackHighEnd (highShelf),
-      preciseShelves (minCutoffHz / rate < BiquadFilter::preciseBelow)
+      preciseShelves (rate > BiquadFilter::preciseAboveRate)
 {
 }
 

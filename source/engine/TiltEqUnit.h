@@ -47,7 +47,7 @@ protected:
     void clearSignalState() noexcept override;
 
 private:
-    /** The shelves in double, ramps stepped sample by sample, for the rates at which preciseShelves holds. */
+    /** The shelves in double, ramps stepped sample by sample, where preciseShelves holds. */
     void processPrecise (float* x, int n);
 
     int sampleRate;
@@ -60,8 +60,8 @@ private:
     int trackLength = -1, trackBlock = 0;
     BiquadFilter trackLow, trackHigh, trackLowEnd, trackHighEnd;
 
-    // At rates where the lowest corner falls below what float coefficients place well, both
-    // shelves run in double from the same coefficient maths.
+    // Above BiquadFilter::preciseAboveRate the lowest corner (100 Hz) is too low for float
+    // coefficients: both shelves run in double from the same maths.
     bool preciseShelves;
     BiquadFilter::PreciseStage preciseLow, preciseHigh;
 };

@@ -15,7 +15,6 @@ namespace
     // Crackle threshold cutoffs, normalised and the same at every rate (tuned at 44.1 kHz).
     constexpr double threshold1 = 1.5 / 44.1, threshold2 = 1.0 / 44.1, threshold3 = 2.0 / 44.1;
     constexpr float ageQ = 0.7071f;
-    constexpr double lowestAgeCornerHz = 22.0; // the high-pass and low peak of a new record
 
     float followerCoefficient (double seconds, int sampleRate)
     {
@@ -41,7 +40,7 @@ VinylUnit::VinylUnit (int rate, int maxBlockSize)
       agePeakHigh (BiquadFilter::peak, 0.0f, ageQ, 0.0f),
       envelopeAttack (followerCoefficient (0.015, rate)),
       envelopeRelease (followerCoefficient (0.75, rate)),
-      preciseAge (lowestAgeCornerHz / rate < BiquadFilter::preciseBelow)
+      preciseAge (rate > BiquadFilter::preciseAboveRate)
 {
     flutterDelay.setDepth (0.05f);
     flutterDelay.setRate (1.0f);

@@ -173,3 +173,33 @@ TEST (VinylUnit, StaysFiniteAtUnsupportedLowRatesWithADefaultRecordAge)
         EXPECT_LT (peak, 8.0f) << rate << " Hz";
     }
 }
+
+// A new record's band starts at 22 Hz at every rate a host may run: at 768 kHz that is a
+// normalised 2.9e-5, where a float high-pass keeps neither its corner nor its stability. A 22 Hz
+// and a 1 kHz tone together, so the amplitude flutter scales both alike: the low one comes out
+// 3 dB under the other, and the 1 kHz one as at 44.1 kHz.
+TEST (VinylUnit, ANewRecordsBandKeepsItsLowCornerAtEveryRate)
+{
+    ScopedFlushDenormals ftz;
+    double highAt44k = 0.0;
+
+    for (int rate : { 44100, 48000, 96000, 192000, 384000, 576000, 672000, 705600, 768000 })
+    {
+        FixedSeeds seeds (5);
+        auto u = makeRunningVinyl (rate, 0.0f, 0.0f, false);
+        const int n = rate * 2;
+        std::vector<float> x ((size_t) n);
+        for (int i = 0; i < n; ++i)
+            x[(size_t) i] = 0.25f * (float) (std::sin (2.0 * testPi * 22.0 * i / rate) + std::sin (2.0 * testPi * 1000.0 * i / rate));
+        for (int i = 0; i < n; i += 1024)
+            u.process (x.data() + i, x.data() + i, std::min (1024, n - i));
+
+        // The last second: a whole number of periods of both tones.
+        const float* last = x.data() + n - rate;
+        const double low = amplitudeAt (last, rate, 22.0 / rate), high = amplitudeAt (last, rate, 1000.0 / rate);
+        EXPECT_NEAR (toDb (low / high), -3.0, 0.3) << rate << " Hz: 22 Hz at " << low << ", 1 kHz at " << high;
+        if (rate == 44100)
+            highAt44k = high;
+        EXPECT_NEAR (toDb (high / highAt44k), 0.0, 0.2) << rate << " Hz: 1 kHz at " << high << ", at 44.1 kHz " << highAt44k;
+    }
+}
