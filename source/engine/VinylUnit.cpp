@@ -55,8 +55,9 @@ VinylUnit::VinylUnit (int rate, int maxBlockSize)
 void VinylUnit::setExactMaths (bool exact)
 {
     flutterDelay.setExactMaths (exact);
-    for (BiquadFilter* f : { &ageHighPass, &ageLowPass, &agePeakLow, &agePeakHigh, &noise.bandPass, &rumble.bandPass })
+    for (BiquadFilter* f : { &ageHighPass, &ageLowPass, &agePeakLow, &agePeakHigh, &noise.bandPass })
         f->setExactMaths (exact);
+    rumble.setExactMaths (exact);
 }
 
 void VinylUnit::setDust (float level)
@@ -498,6 +499,38 @@ namespace
         __m128 b0, b1, b2, a1, a2, z1, z2;
     };
 
+    /** Two PreciseStages (the left and right rumble bands) in the two lanes of double registers,
+        the same arithmetic as each on its own; the results in the low two float lanes. */
+    struct PreciseBandPair
+    {
+        PreciseBandPair (BiquadFilter::PreciseStage& left, BiquadFilter::PreciseStage& right) noexcept
+            : l (left), r (right),
+              b0 (_mm_setr_pd (left.b0, right.b0)), b1 (_mm_setr_pd (left.b1, right.b1)), b2 (_mm_setr_pd (left.b2, right.b2)),
+              a1 (_mm_setr_pd (left.a1, right.a1)), a2 (_mm_setr_pd (left.a2, right.a2)),
+              z1 (_mm_setr_pd (left.z1, right.z1)), z2 (_mm_setr_pd (left.z2, right.z2)) {}
+
+        ~PreciseBandPair()
+        {
+            l.z1 = _mm_cvtsd_f64 (z1);
+            r.z1 = _mm_cvtsd_f64 (_mm_unpackhi_pd (z1, z1));
+            l.z2 = _mm_cvtsd_f64 (z2);
+            r.z2 = _mm_cvtsd_f64 (_mm_unpackhi_pd (z2, z2));
+        }
+
+        __m128 processSample (__m128 x) noexcept
+        {
+            const __m128d xd = _mm_cvtps_pd (x);
+            const __m128d y = _mm_add_pd (_mm_mul_pd (b0, xd), z1);
+            z1 = _mm_sub_pd (_mm_add_pd (_mm_mul_pd (b1, xd), z2), _mm_mul_pd (a1, y));
+            z2 = _mm_sub_pd (_mm_mul_pd (b2, xd), _mm_mul_pd (a2, y));
+            return _mm_cvtpd_ps (y);
+        }
+
+        BiquadFilter::PreciseStage& l;
+        BiquadFilter::PreciseStage& r;
+        __m128d b0, b1, b2, a1, a2, z1, z2;
+    };
+
     /** std::clamp's comparisons in the same order, NaN included. */
     __m128 clampLanes (__m128 v, __m128 lo, __m128 hi) noexcept
     {
@@ -581,7 +614,7 @@ namespace
 void VinylUnit::addSurfacePair (VinylUnit& left, VinylUnit& right, float* xl, float* xr, int count)
 {
    #if GRAINFOLD_VINYL_SSE2
-    if (left.envelopeFollow == right.envelopeFollow)
+    if (left.envelopeFollow == right.envelopeFollow && left.rumble.precise == right.rumble.precise)
     {
         CrackleGenerator& k1l = left.crackle1;
         CrackleGenerator& k1r = right.crackle1;
@@ -609,6 +642,8 @@ void VinylUnit::addSurfacePair (VinylUnit& left, VinylUnit& right, float* xl, fl
         OnePolePair f3 (left.crackle3Filter.lowPass, right.crackle3Filter.lowPass);
 
         BiquadPair rumbleBand (left.rumble.bandPass, right.rumble.bandPass);
+        PreciseBandPair preciseRumbleBand (left.rumble.preciseBand, right.rumble.preciseBand);
+        const bool preciseRumble = left.rumble.precise;
         OnePolePair rumbleLow (left.rumble.lowPass, right.rumble.lowPass);
         RandomPair noiseRandom (left.noise.random, right.noise.random);
         BiquadPair noiseBand (left.noise.bandPass, right.noise.bandPass);
@@ -634,7 +669,8 @@ void VinylUnit::addSurfacePair (VinylUnit& left, VinylUnit& right, float* xl, fl
             const __m128 k3Out = crackleOutput (threshold3.processSample (random3AndRumble), source3AndHiss, rateGain3, levelGain3);
             const __m128 c3 = _mm_sub_ps (k3Out, f3.processSample (k3Out));
 
-            const __m128 w = rumbleBand.processSample (_mm_movehl_ps (random3AndRumble, random3AndRumble));
+            const __m128 rumbleIn = _mm_movehl_ps (random3AndRumble, random3AndRumble);
+            const __m128 w = preciseRumble ? preciseRumbleBand.processSample (rumbleIn) : rumbleBand.processSample (rumbleIn);
             const __m128 limited = clampLanes (_mm_mul_ps (_mm_set1_ps (30.0f), w), _mm_set1_ps (-0.2f), _mm_set1_ps (0.2f));
             const __m128 r = rumbleLow.processSample (_mm_mul_ps (limited, _mm_set1_ps (0.1f)));
 

@@ -5,6 +5,7 @@
 #include "engine/CrackleGenerator.h"
 #include "engine/LcgRandom.h"
 #include "engine/NoiseSource.h"
+#include "engine/RumbleSource.h"
 #include "engine/UniformRandom.h"
 #include "engine/VinylUnit.h"
 
@@ -201,5 +202,34 @@ TEST (VinylUnit, ANewRecordsBandKeepsItsLowCornerAtEveryRate)
         if (rate == 44100)
             highAt44k = high;
         EXPECT_NEAR (toDb (high / highAt44k), 0.0, 0.2) << rate << " Hz: 1 kHz at " << high << ", at 44.1 kHz " << highAt44k;
+    }
+}
+
+// The rumble is a 30 Hz band: no DC at any rate a host may run. In float its band-pass drifts off
+// the unit circle at 768 kHz, and the rumble then sticks at its limit.
+TEST (RumbleSource, CarriesNoDcAtEveryRate)
+{
+    ScopedFlushDenormals ftz;
+
+    for (int rate : { 44100, 48000, 96000, 192000, 384000, 576000, 672000, 705600, 768000 })
+    {
+        FixedSeeds seeds (3);
+        RumbleSource rumble (rate, 4096);
+        std::vector<float> x (4096);
+        double sum = 0.0, squares = 0.0;
+        long n = 0;
+        for (int done = 0; done < 2 * rate; done += 4096)
+        {
+            rumble.process (x.data(), 4096);
+            if (done >= rate) // the last second
+                for (float v : x)
+                {
+                    sum += v;
+                    squares += (double) v * v;
+                    ++n;
+                }
+        }
+        const double mean = sum / (double) n, rms = std::sqrt (squares / (double) n);
+        EXPECT_LT (std::abs (mean), 0.1 * rms) << rate << " Hz: mean " << mean << ", RMS " << rms;
     }
 }
