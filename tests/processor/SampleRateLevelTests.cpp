@@ -6,6 +6,7 @@
 #include "engine/LcgRandom.h"
 #include "engine/UniformRandom.h"
 
+#include <map>
 #include <string>
 #include <random>
 
@@ -75,11 +76,25 @@ std::vector<float> bandLimitedNoise (int numSamples, double rate)
     return out;
 }
 
+/** seconds of the signal at the rate: a 441 Hz sine at 0.25 or the band-limited noise. */
+std::vector<float> inputOf (Signal signal, double rate, double seconds)
+{
+    const int numSamples = (int) (seconds * rate);
+    if (signal == Signal::noise)
+        return bandLimitedNoise (numSamples, rate);
+
+    std::vector<float> x ((size_t) numSamples);
+    const double w = 2.0 * juce::MathConstants<double>::pi * sineHz / rate;
+    for (int i = 0; i < numSamples; ++i)
+        x[(size_t) i] = sineLevel * (float) std::sin (w * i);
+    return x;
+}
+
 struct Levels { double rms = 0.0, peak = 0.0; };
 
-/** Runs seconds of the signal through a processor at the rate, set up for the module and setting;
-    the RMS and peak of both outputs over the last measured seconds. */
-Levels levelOf (const Module& m, Setting setting, Signal signal, double rate, double seconds, double measured)
+/** Runs the input on both channels through a processor at the rate, set up for the module and
+    setting; the RMS and peak of both outputs over the last measured seconds. */
+Levels levelOf (const Module& m, Setting setting, const std::vector<float>& input, double rate, double measured)
 {
     UniformRandom::setSeedBase (31);
     LcgRandom::setSeedBase (31);
@@ -96,35 +111,30 @@ Levels levelOf (const Module& m, Setting setting, Signal signal, double rate, do
         for (int i : m.parameters)
             setParam (*p, i, setting == Setting::allOne ? 1.0f : 0.0f);
 
-    const int numSamples = (int) (seconds * rate);
+    const int numSamples = (int) input.size();
     const int firstMeasured = numSamples - (int) (measured * rate);
-    const auto noise = signal == Signal::noise ? bandLimitedNoise (numSamples, rate) : std::vector<float>();
-
     constexpr int block = 2048;
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
     double sum = 0.0, peak = 0.0;
-    const double w = 2.0 * juce::MathConstants<double>::pi * sineHz / rate;
 
     for (int done = 0; done < numSamples; done += block)
     {
         const int n = std::min (block, numSamples - done);
         buffer.setSize (2, n, false, false, true);
-        for (int i = 0; i < n; ++i)
-        {
-            const float x = signal == Signal::sine ? sineLevel * (float) std::sin (w * (done + i)) : noise[(size_t) (done + i)];
-            buffer.setSample (0, i, x);
-            buffer.setSample (1, i, x);
-        }
+        for (int c = 0; c < 2; ++c)
+            std::copy (input.begin() + done, input.begin() + done + n, buffer.getWritePointer (c));
         p->processBlock (buffer, midi);
 
         for (int c = 0; c < 2; ++c)
+        {
+            const float* out = buffer.getReadPointer (c);
             for (int i = std::max (0, firstMeasured - done); i < n; ++i)
             {
-                const double s = buffer.getSample (c, i);
-                sum += s * s;
-                peak = std::max (peak, std::abs (s));
+                sum += (double) out[i] * out[i];
+                peak = std::max (peak, (double) std::abs (out[i]));
             }
+        }
     }
     return { std::sqrt (sum / (2.0 * (numSamples - firstMeasured))), peak };
 }
@@ -170,18 +180,27 @@ constexpr double seconds = 1.5, measured = 0.5;
 // from the allowances above.
 TEST (SampleRates, EveryAcceptedRateSoundsAsAt48kHz)
 {
-    for (const auto& m : modules)
-        for (Setting setting : { Setting::defaults, Setting::allZero, Setting::allOne })
-            for (Signal signal : { Signal::sine, Signal::noise })
+    const double rates[] = { 44100.0, 96000.0, 192000.0, 384000.0, 576000.0, 672000.0, 705600.0, 768000.0 };
+
+    for (Signal signal : { Signal::sine, Signal::noise })
+    {
+        std::map<double, std::vector<float>> inputs;
+        for (double rate : rates)
+            inputs[rate] = inputOf (signal, rate, seconds);
+        const auto at48k = inputOf (signal, 48000.0, seconds);
+
+        for (const auto& m : modules)
+            for (Setting setting : { Setting::defaults, Setting::allZero, Setting::allOne })
             {
-                const double reference = std::max (silence, levelOf (m, setting, signal, 48000.0, seconds, measured).rms);
-                for (double rate : { 44100.0, 96000.0, 192000.0, 384000.0, 576000.0, 672000.0, 705600.0, 768000.0 })
+                const double reference = std::max (silence, levelOf (m, setting, at48k, 48000.0, measured).rms);
+                for (double rate : rates)
                 {
-                    const Levels l = levelOf (m, setting, signal, rate, seconds, measured);
+                    const Levels l = levelOf (m, setting, inputs[rate], rate, measured);
                     const double difference = decibels (std::max (silence, l.rms) / reference);
                     EXPECT_LE (std::abs (difference), toleranceFor (m, setting))
                         << m.name << ", " << nameOf (setting) << ", " << nameOf (signal) << " at " << rate << " Hz: RMS "
                         << l.rms << " against " << reference << " at 48 kHz (" << difference << " dB), peak " << l.peak;
                 }
             }
+    }
 }
