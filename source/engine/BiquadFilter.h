@@ -135,8 +135,8 @@ public:
     /** Above this rate the filters whose corners reach 100 Hz or below (the tilt's shelves, the
         vinyl's record-age band) run as PreciseStages. In float a 100 Hz shelf's low gain is
         0.07 dB off at 96 kHz, 0.24 dB at 192 kHz and 1 dB at 384 kHz, and a 22 Hz high-pass turns
-        into a loud resonance at 672 kHz; up to this rate both stay within 0.05 dB, and those
-        rates keep their float arithmetic bit for bit. */
+        into a loud resonance at 672 kHz. Up to this rate the shelf stays within 0.05 dB, and
+        those rates keep their float arithmetic bit for bit. */
     static constexpr int preciseAboveRate = 48000;
 
     /** first, then second, over a block: one loop when both are idle, so that their recursions

@@ -7,8 +7,8 @@
 #include "engine/UniformRandom.h"
 
 #include <map>
-#include <string>
 #include <random>
+#include <string>
 
 using namespace grainfold::test;
 using P = FloatParameter;
@@ -50,8 +50,8 @@ constexpr double sineHz = 441.0;
 constexpr float sineLevel = 0.25f;
 constexpr float noiseRms = 0.1f;
 
-/** White noise through two one-pole low-passes at 5 kHz and a high-pass near 40 Hz (worked in double), scaled
-    to noiseRms: the same spectrum in hertz at every rate. */
+/** White noise through two one-pole low-passes at 5 kHz and a high-pass at 40 Hz (in double),
+    scaled to noiseRms: the same spectrum in hertz at every rate. */
 std::vector<float> bandLimitedNoise (int numSamples, double rate)
 {
     std::mt19937 rng (11);
@@ -76,7 +76,7 @@ std::vector<float> bandLimitedNoise (int numSamples, double rate)
     return out;
 }
 
-/** seconds of the signal at the rate: a 441 Hz sine at 0.25 or the band-limited noise. */
+/** Seconds of the signal at the rate: a 441 Hz sine at 0.25 or the band-limited noise. */
 std::vector<float> inputOf (Signal signal, double rate, double seconds)
 {
     const int numSamples = (int) (seconds * rate);
@@ -145,12 +145,14 @@ constexpr double silence = 1e-4;
 double decibels (double ratio) { return 20.0 * std::log10 (ratio); }
 
 /** Rows whose level depends on the rate by the units' design, with the bound they keep instead
-    (the largest difference measured, rounded up to the next dB). */
+    (a little above the largest difference measured). */
 struct Allowance { const char* module; Setting setting; double decibels; };
 const Allowance allowances[] = {
     // The sampler holds at a fraction of the host's rate: 0.05x is 2.4 kHz at 48 kHz, where a
     // 441 Hz sine loses 1.2 dB and the noise (up to 5 kHz) 5.3 dB, and 38.4 kHz at 768 kHz.
     { "sampler", Setting::allZero, 6.0 },
+    // All at 0, that sampler quantises to 8 levels what the tilt has cut to a few of them: the
+    // noise row's level is a matter of which samples cross a step (-5 to +7 dB measured).
     { "all",     Setting::allZero, 8.0 },
     // The tilt's 10 kHz corner sits at 0.21 of 48 kHz, where the bilinear transform squeezes the
     // +12 dB shelf into less than an octave: more of it reaches the noise's band than at 96 kHz
