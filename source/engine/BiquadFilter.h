@@ -104,6 +104,41 @@ public:
         float b0, b1, b2, a1, a2, z1, z2;
     };
 
+    /** The filter in double, coefficients and state, for a corner so low against the rate that
+        float coefficients misplace it: a float a1 near -2 holds the square of the pole angle only
+        to 1.2e-7, 1 % of it at a normalised 5e-4 and all of it near 5e-5, and a shelf's gain
+        below its corner is a quotient of two such small sums. The coefficients come from the terms
+        the filter's last recompute kept (its ramps and its maths). */
+    struct PreciseStage
+    {
+        void setCoefficients (const BiquadFilter& f) noexcept
+        {
+            const Coefficients c = f.type < lowPass || f.type > highShelf
+                ? Coefficients { 1.0, 0.0, 0.0, 0.0, 0.0 }
+                : coefficientsFor (f.type, f.cachedK, f.cachedKq, f.cachedV, f.cachedRootTwoV, f.gainDb < 0.0f, f.exactMaths);
+            b0 = c.b0; b1 = c.b1; b2 = c.b2; a1 = c.a1; a2 = c.a2;
+        }
+
+        double processSample (double x) noexcept
+        {
+            const double y = b0 * x + z1;
+            z1 = b1 * x + z2 - a1 * y;
+            z2 = b2 * x - a2 * y;
+            return y;
+        }
+
+        void clearState() noexcept { z1 = z2 = 0.0; }
+
+        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
+    };
+
+    /** Above this rate the filters whose corners reach 100 Hz or below (the tilt's shelves, the
+        vinyl's record-age band) run as PreciseStages. In float a 100 Hz shelf's low gain is
+        0.07 dB off at 96 kHz, 0.24 dB at 192 kHz and 1 dB at 384 kHz, and a 22 Hz high-pass turns
+        into a loud resonance at 672 kHz. Up to this rate the shelf stays within 0.05 dB, and
+        those rates keep their float arithmetic bit for bit. */
+    static constexpr int preciseAboveRate = 48000;
+
     /** first, then second, over a block: one loop when both are idle, so that their recursions
         overlap; the result is the same as running them one after the other. */
     static void processCascade (BiquadFilter& first, BiquadFilter& second, const float* in, float* out, int n);

@@ -2,8 +2,16 @@
 
 RumbleSource::RumbleSource (int sampleRate, int /*maxBlockSize*/)
     : bandPass (BiquadFilter::bandPass, 30.0f / (float) sampleRate, 5.0f, 0.0f),
-      lowPass (8000.0 / sampleRate)
+      lowPass (8000.0 / sampleRate),
+      precise (sampleRate > BiquadFilter::preciseAboveRate)
 {
+    preciseBand.setCoefficients (bandPass);
+}
+
+void RumbleSource::setExactMaths (bool exact)
+{
+    bandPass.setExactMaths (exact);
+    preciseBand.setCoefficients (bandPass);
 }
 
 void RumbleSource::process (float* out, int n)

@@ -15,7 +15,8 @@ TiltEqUnit::TiltEqUnit (int rate, int maxBlockSize)
       lowShelf (BiquadFilter::lowShelf, initialCornerHz / (float) rate, shelfQ, 0.0f),
       highShelf (BiquadFilter::highShelf, initialCornerHz / (float) rate, shelfQ, 0.0f),
       track ((size_t) (2 * BiquadFilter::numCoefficients * getCapacity()), 0.0f),
-      trackLow (lowShelf), trackHigh (highShelf), trackLowEnd (lowShelf), trackHighEnd (highShelf)
+      trackLow (lowShelf), trackHigh (highShelf), trackLowEnd (lowShelf), trackHighEnd (highShelf),
+      preciseShelves (rate > BiquadFilter::preciseAboveRate)
 {
 }
 
@@ -45,6 +46,12 @@ void TiltEqUnit::process (const float* in, float* out, int n, const TiltEqUnit* 
 
     runMono (in, out, n, [this, leader] (float* x, int count)
     {
+        if (preciseShelves)
+        {
+            processPrecise (x, count);
+            return;
+        }
+
         constexpr int stride = 2 * BiquadFilter::numCoefficients;
         int i = 0;
 
@@ -124,12 +131,35 @@ void TiltEqUnit::process (const float* in, float* out, int n, const TiltEqUnit* 
     });
 }
 
+void TiltEqUnit::processPrecise (float* x, int n)
+{
+    BiquadFilter::PreciseStage low = preciseLow, high = preciseHigh;
+    // The coefficients from the shelves as they stand (a change of maths or a ramp that ended
+    // included), then per sample while either moves.
+    low.setCoefficients (lowShelf);
+    high.setCoefficients (highShelf);
+    int i = 0;
+    for (; i < n && (lowShelf.isRamping() || highShelf.isRamping()); ++i)
+    {
+        lowShelf.step();
+        highShelf.step (&lowShelf, &lowShelf);
+        low.setCoefficients (lowShelf);
+        high.setCoefficients (highShelf);
+        x[i] = (float) high.processSample (low.processSample ((double) x[i]));
+    }
+    for (; i < n; ++i)
+        x[i] = (float) high.processSample (low.processSample ((double) x[i]));
+    preciseLow = low;
+    preciseHigh = high;
+}
+
 void TiltEqUnit::processPair (TiltEqUnit& left, TiltEqUnit& right, float* xl, float* xr, int n)
 {
     const bool idle = ! (left.lowShelf.isRamping() || left.highShelf.isRamping()
                          || right.lowShelf.isRamping() || right.highShelf.isRamping());
+    const bool inFloat = ! (left.preciseShelves || right.preciseShelves);
 
-    const bool paired = idle && runPaired (left, right, xl, xr, n, [&left, &right] (float* a, float* b, int len)
+    const bool paired = idle && inFloat && runPaired (left, right, xl, xr, n, [&left, &right] (float* a, float* b, int len)
     {
         left.trackLength = -1;
         right.trackLength = -1;
@@ -156,4 +186,6 @@ void TiltEqUnit::clearSignalState() noexcept
 {
     lowShelf.clearState();
     highShelf.clearState();
+    preciseLow.clearState();
+    preciseHigh.clearState();
 }

@@ -47,6 +47,9 @@ protected:
     void clearSignalState() noexcept override;
 
 private:
+    /** The shelves in double, ramps stepped sample by sample, where preciseShelves holds. */
+    void processPrecise (float* x, int n);
+
     int sampleRate;
     BiquadFilter lowShelf, highShelf;
 
@@ -56,4 +59,9 @@ private:
     std::vector<float> track;
     int trackLength = -1, trackBlock = 0;
     BiquadFilter trackLow, trackHigh, trackLowEnd, trackHighEnd;
+
+    // Above BiquadFilter::preciseAboveRate the lowest corner (100 Hz) is too low for float
+    // coefficients: both shelves run in double from the same maths.
+    bool preciseShelves;
+    BiquadFilter::PreciseStage preciseLow, preciseHigh;
 };

@@ -39,7 +39,8 @@ VinylUnit::VinylUnit (int rate, int maxBlockSize)
       agePeakLow (BiquadFilter::peak, 0.0f, ageQ, 0.0f),
       agePeakHigh (BiquadFilter::peak, 0.0f, ageQ, 0.0f),
       envelopeAttack (followerCoefficient (0.015, rate)),
-      envelopeRelease (followerCoefficient (0.75, rate))
+      envelopeRelease (followerCoefficient (0.75, rate)),
+      preciseAge (rate > BiquadFilter::preciseAboveRate)
 {
     flutterDelay.setDepth (0.05f);
     flutterDelay.setRate (1.0f);
@@ -54,8 +55,9 @@ VinylUnit::VinylUnit (int rate, int maxBlockSize)
 void VinylUnit::setExactMaths (bool exact)
 {
     flutterDelay.setExactMaths (exact);
-    for (BiquadFilter* f : { &ageHighPass, &ageLowPass, &agePeakLow, &agePeakHigh, &noise.bandPass, &rumble.bandPass })
+    for (BiquadFilter* f : { &ageHighPass, &ageLowPass, &agePeakLow, &agePeakHigh, &noise.bandPass })
         f->setExactMaths (exact);
+    rumble.setExactMaths (exact);
 }
 
 void VinylUnit::setDust (float level)
@@ -210,6 +212,12 @@ namespace
 
 void VinylUnit::applyRecordAge (float* x, int n, const VinylUnit* leader)
 {
+    if (preciseAge)
+    {
+        applyRecordAgePrecise (x, n);
+        return;
+    }
+
     const float* c = nullptr;
     int moving = 0;
 
@@ -250,8 +258,48 @@ void VinylUnit::applyRecordAge (float* x, int n, const VinylUnit* leader)
     a.store (ageLowPass, ageHighPass, agePeakLow, agePeakHigh);
 }
 
+void VinylUnit::applyRecordAgePrecise (float* x, int n)
+{
+    BiquadFilter* const filters[numAgeFilters] = { &ageLowPass, &ageHighPass, &agePeakLow, &agePeakHigh };
+    BiquadFilter::PreciseStage s[numAgeFilters];
+    // The state carried over, the coefficients from the filters as they stand (a change of maths
+    // or a ramp that ended included).
+    auto load = [&]
+    {
+        for (int k = 0; k < numAgeFilters; ++k)
+            s[k].setCoefficients (*filters[k]);
+    };
+    auto cascade = [&s] (float in)
+    {
+        return (float) s[3].processSample (s[2].processSample (s[1].processSample (s[0].processSample ((double) in))));
+    };
+
+    std::copy (std::begin (preciseAgeStages), std::end (preciseAgeStages), s);
+    load();
+    int i = 0;
+    for (; i < n && recordAgeMoves(); ++i)
+    {
+        ageLowPass.step();
+        ageHighPass.step();
+        agePeakLow.step (&ageHighPass, nullptr);
+        agePeakHigh.step (&ageLowPass, &agePeakLow);
+        load();
+        x[i] = cascade (x[i]);
+    }
+    for (; i < n; ++i)
+        x[i] = cascade (x[i]);
+    std::copy (std::begin (s), std::end (s), preciseAgeStages);
+}
+
 void VinylUnit::applyRecordAgePair (VinylUnit& left, VinylUnit& right, float* xl, float* xr, int n)
 {
+    if (left.preciseAge || right.preciseAge)
+    {
+        left.applyRecordAge (xl, n, nullptr);
+        right.applyRecordAge (xr, n, nullptr);
+        return;
+    }
+
     if (! right.hasSameRecordAgeAs (left))
     {
         left.applyRecordAge (xl, n, nullptr);
@@ -451,6 +499,38 @@ namespace
         __m128 b0, b1, b2, a1, a2, z1, z2;
     };
 
+    /** Two PreciseStages (the left and right rumble bands) in the two lanes of double registers,
+        the same arithmetic as each on its own; the results in the low two float lanes. */
+    struct PreciseBandPair
+    {
+        PreciseBandPair (BiquadFilter::PreciseStage& left, BiquadFilter::PreciseStage& right) noexcept
+            : l (left), r (right),
+              b0 (_mm_setr_pd (left.b0, right.b0)), b1 (_mm_setr_pd (left.b1, right.b1)), b2 (_mm_setr_pd (left.b2, right.b2)),
+              a1 (_mm_setr_pd (left.a1, right.a1)), a2 (_mm_setr_pd (left.a2, right.a2)),
+              z1 (_mm_setr_pd (left.z1, right.z1)), z2 (_mm_setr_pd (left.z2, right.z2)) {}
+
+        ~PreciseBandPair()
+        {
+            l.z1 = _mm_cvtsd_f64 (z1);
+            r.z1 = _mm_cvtsd_f64 (_mm_unpackhi_pd (z1, z1));
+            l.z2 = _mm_cvtsd_f64 (z2);
+            r.z2 = _mm_cvtsd_f64 (_mm_unpackhi_pd (z2, z2));
+        }
+
+        __m128 processSample (__m128 x) noexcept
+        {
+            const __m128d xd = _mm_cvtps_pd (x);
+            const __m128d y = _mm_add_pd (_mm_mul_pd (b0, xd), z1);
+            z1 = _mm_sub_pd (_mm_add_pd (_mm_mul_pd (b1, xd), z2), _mm_mul_pd (a1, y));
+            z2 = _mm_sub_pd (_mm_mul_pd (b2, xd), _mm_mul_pd (a2, y));
+            return _mm_cvtpd_ps (y);
+        }
+
+        BiquadFilter::PreciseStage& l;
+        BiquadFilter::PreciseStage& r;
+        __m128d b0, b1, b2, a1, a2, z1, z2;
+    };
+
     /** std::clamp's comparisons in the same order, NaN included. */
     __m128 clampLanes (__m128 v, __m128 lo, __m128 hi) noexcept
     {
@@ -534,7 +614,7 @@ namespace
 void VinylUnit::addSurfacePair (VinylUnit& left, VinylUnit& right, float* xl, float* xr, int count)
 {
    #if GRAINFOLD_VINYL_SSE2
-    if (left.envelopeFollow == right.envelopeFollow)
+    if (left.envelopeFollow == right.envelopeFollow && left.rumble.precise == right.rumble.precise)
     {
         CrackleGenerator& k1l = left.crackle1;
         CrackleGenerator& k1r = right.crackle1;
@@ -562,6 +642,8 @@ void VinylUnit::addSurfacePair (VinylUnit& left, VinylUnit& right, float* xl, fl
         OnePolePair f3 (left.crackle3Filter.lowPass, right.crackle3Filter.lowPass);
 
         BiquadPair rumbleBand (left.rumble.bandPass, right.rumble.bandPass);
+        PreciseBandPair preciseRumbleBand (left.rumble.preciseBand, right.rumble.preciseBand);
+        const bool preciseRumble = left.rumble.precise;
         OnePolePair rumbleLow (left.rumble.lowPass, right.rumble.lowPass);
         RandomPair noiseRandom (left.noise.random, right.noise.random);
         BiquadPair noiseBand (left.noise.bandPass, right.noise.bandPass);
@@ -587,7 +669,8 @@ void VinylUnit::addSurfacePair (VinylUnit& left, VinylUnit& right, float* xl, fl
             const __m128 k3Out = crackleOutput (threshold3.processSample (random3AndRumble), source3AndHiss, rateGain3, levelGain3);
             const __m128 c3 = _mm_sub_ps (k3Out, f3.processSample (k3Out));
 
-            const __m128 w = rumbleBand.processSample (_mm_movehl_ps (random3AndRumble, random3AndRumble));
+            const __m128 rumbleIn = _mm_movehl_ps (random3AndRumble, random3AndRumble);
+            const __m128 w = preciseRumble ? preciseRumbleBand.processSample (rumbleIn) : rumbleBand.processSample (rumbleIn);
             const __m128 limited = clampLanes (_mm_mul_ps (_mm_set1_ps (30.0f), w), _mm_set1_ps (-0.2f), _mm_set1_ps (0.2f));
             const __m128 r = rumbleLow.processSample (_mm_mul_ps (limited, _mm_set1_ps (0.1f)));
 
@@ -634,5 +717,7 @@ void VinylUnit::clearSignalState() noexcept
     envelope = 0.0f;
     for (BiquadFilter* f : { &ageHighPass, &ageLowPass, &agePeakLow, &agePeakHigh })
         f->clearState();
+    for (auto& s : preciseAgeStages)
+        s.clearState();
     flutterDelay.clear();
 }

@@ -74,6 +74,8 @@ private:
         SSE2 is there and both follow the envelope alike. */
     static void addSurfacePair (VinylUnit& left, VinylUnit& right, float* xl, float* xr, int n);
     void applyRecordAge (float* x, int n, const VinylUnit* leader);
+    /** The same in double, ramps stepped sample by sample, where preciseAge holds. */
+    void applyRecordAgePrecise (float* x, int n);
     /** The record-age filters of a left and a right unit with the same setting, both channels in
         one loop so that their recursions overlap; the same as each on its own. */
     static void applyRecordAgePair (VinylUnit& left, VinylUnit& right, float* xl, float* xr, int n);
@@ -105,4 +107,9 @@ private:
     std::vector<float> track;
     int trackLength = -1, trackBlock = 0;
     std::vector<BiquadFilter> trackStart, trackEnd;
+
+    // Above BiquadFilter::preciseAboveRate the record-age band's low corner (22 Hz when new) is
+    // too low for float coefficients: the four filters run in double from the same maths.
+    bool preciseAge;
+    BiquadFilter::PreciseStage preciseAgeStages[numAgeFilters]; // low-pass, high-pass, low peak, high peak
 };

@@ -124,3 +124,25 @@ TEST (TiltEqUnit, StaysFiniteAndBoundedFromLowToHighSampleRates)
                 EXPECT_LT (peak, 8.0f) << rate << " Hz, cutoff " << cutoff << " Hz, tilt " << tilt << " dB";
             }
 }
+
+// At the lowest corner the shelves' low gain holds at every rate a host may run: at 768 kHz 100 Hz
+// is a normalised 1.3e-4, where float coefficients put the low shelf's gain far off.
+TEST (TiltEqUnit, LowGainAtTheLowestCornerHoldsAtEveryRate)
+{
+    ScopedFlushDenormals ftz;
+
+    for (int rate : { 44100, 48000, 96000, 192000, 384000, 576000, 672000, 705600, 768000 })
+        for (float tilt : { -12.0f, 12.0f })
+        {
+            auto u = makeRunningTilt (rate, tilt, TiltEqUnit::minCutoffHz);
+            // DC until both shelves have settled (their slowest pole is near 100 Hz), then read.
+            std::vector<float> x (4096, 0.25f);
+            for (int done = 0; done < rate / 10; done += 4096)
+            {
+                std::fill (x.begin(), x.end(), 0.25f);
+                u.process (x.data(), x.data(), 4096);
+            }
+            const double gainDb = toDb (x.back() / 0.25);
+            EXPECT_NEAR (gainDb, -tilt, 0.05) << rate << " Hz, tilt " << tilt << " dB: DC gain " << x.back() / 0.25;
+        }
+}

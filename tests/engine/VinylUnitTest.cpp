@@ -5,6 +5,7 @@
 #include "engine/CrackleGenerator.h"
 #include "engine/LcgRandom.h"
 #include "engine/NoiseSource.h"
+#include "engine/RumbleSource.h"
 #include "engine/UniformRandom.h"
 #include "engine/VinylUnit.h"
 
@@ -171,5 +172,64 @@ TEST (VinylUnit, StaysFiniteAtUnsupportedLowRatesWithADefaultRecordAge)
         auto u = makeRunningVinyl (rate, 1.0f, 1.0f, false);
         const float peak = noiseRunPeak ([&u] (float* x, int n) { u.process (x, x, n); }, rate * 2, 4);
         EXPECT_LT (peak, 8.0f) << rate << " Hz";
+    }
+}
+
+// A new record's band starts at 22 Hz at every rate a host may run: at 768 kHz that is a
+// normalised 2.9e-5, where a float high-pass keeps neither its corner nor its stability. A 22 Hz
+// and a 1 kHz tone together, so the amplitude flutter scales both alike: the low one comes out
+// 3 dB under the other, and the 1 kHz one as at 44.1 kHz.
+TEST (VinylUnit, ANewRecordsBandKeepsItsLowCornerAtEveryRate)
+{
+    ScopedFlushDenormals ftz;
+    double highAt44k = 0.0;
+
+    for (int rate : { 44100, 48000, 96000, 192000, 384000, 576000, 672000, 705600, 768000 })
+    {
+        FixedSeeds seeds (5);
+        auto u = makeRunningVinyl (rate, 0.0f, 0.0f, false);
+        const int n = rate * 2;
+        std::vector<float> x ((size_t) n);
+        for (int i = 0; i < n; ++i)
+            x[(size_t) i] = 0.25f * (float) (std::sin (2.0 * testPi * 22.0 * i / rate) + std::sin (2.0 * testPi * 1000.0 * i / rate));
+        for (int i = 0; i < n; i += 1024)
+            u.process (x.data() + i, x.data() + i, std::min (1024, n - i));
+
+        // The last second: a whole number of periods of both tones.
+        const float* last = x.data() + n - rate;
+        const double low = amplitudeAt (last, rate, 22.0 / rate), high = amplitudeAt (last, rate, 1000.0 / rate);
+        EXPECT_NEAR (toDb (low / high), -3.0, 0.3) << rate << " Hz: 22 Hz at " << low << ", 1 kHz at " << high;
+        if (rate == 44100)
+            highAt44k = high;
+        EXPECT_NEAR (toDb (high / highAt44k), 0.0, 0.2) << rate << " Hz: 1 kHz at " << high << ", at 44.1 kHz " << highAt44k;
+    }
+}
+
+// The rumble is a 30 Hz band: no DC at any rate a host may run. In float its band-pass drifts off
+// the unit circle at 768 kHz, and the rumble then sticks at its limit.
+TEST (RumbleSource, CarriesNoDcAtEveryRate)
+{
+    ScopedFlushDenormals ftz;
+
+    for (int rate : { 44100, 48000, 96000, 192000, 384000, 576000, 672000, 705600, 768000 })
+    {
+        FixedSeeds seeds (3);
+        RumbleSource rumble (rate, 4096);
+        std::vector<float> x (4096);
+        double sum = 0.0, squares = 0.0;
+        long n = 0;
+        for (int done = 0; done < 2 * rate; done += 4096)
+        {
+            rumble.process (x.data(), 4096);
+            if (done >= rate) // the last second
+                for (float v : x)
+                {
+                    sum += v;
+                    squares += (double) v * v;
+                    ++n;
+                }
+        }
+        const double mean = sum / (double) n, rms = std::sqrt (squares / (double) n);
+        EXPECT_LT (std::abs (mean), 0.1 * rms) << rate << " Hz: mean " << mean << ", RMS " << rms;
     }
 }
