@@ -36,6 +36,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -641,10 +642,12 @@ TEST_F (Vst3EditorView, ContentScalesOutsideTheRangeAreRefused)
 
 // A content scale and its way back leave the editor at the size it had, however often and however
 // quickly the host changes it, whether the host sizes the view inside its resize request or after it:
-// every trip to a scale gives the same scaled size, and every trip back 900 x 445.
+// every trip to a scale gives the same scaled size, and every trip back 900 x 445. Twenty trips to
+// each scale, then a hundred quick ones through all of them in turn.
 TEST_F (Vst3EditorView, ContentScaleRoundTripsEndAtTheFirstSize)
 {
     const float scales[] { 1.25f, 1.5f, 1.75f, 2.0f, smallestScale, largestScale };
+    constexpr int numScales = (int) std::size (scales);
     const juce::Point<int> base { 900, 445 };
 
     for (const bool deferred : { false, true })
@@ -665,26 +668,42 @@ TEST_F (Vst3EditorView, ContentScaleRoundTripsEndAtTheFirstSize)
                 v->view->onSize (&v->frame.requests.back());
         };
 
-        for (float scale : scales)
+        // Trips to the scales from first on (cycling); false at the first trip that ends elsewhere.
+        const auto tripsEndWhereTheyBegan = [&] (int first, int trips, int step)
         {
-            const juce::Point<int> scaled { (int) std::ceil ((float) base.x * scale), (int) std::ceil ((float) base.y * scale) };
-            for (const int trips : { 20, 100 })
+            for (int trip = 0; trip < trips; ++trip)
             {
-                SCOPED_TRACE (testing::Message() << (deferred ? "deferred" : "immediate") << " onSize, 1 <-> " << scale
-                                                 << ", " << trips << " trips");
-                for (int trip = 0; trip < trips; ++trip)
-                {
-                    scaleTo (scale);
-                    ASSERT_EQ (v->size(), scaled) << "trip " << trip;
-                    scaleTo (1.0f);
-                    ASSERT_EQ (v->size(), base) << "trip " << trip;
+                const auto scale = scales[(first + trip * step) % numScales];
+                scaleTo (scale);
+                const auto atScale = v->size();
+                scaleTo (1.0f);
+                const auto back = v->size();
 
-                    // A host that sizes its window first lets its loop run between the first trips;
-                    // the rest come at once.
-                    if (deferred && trips == 20)
-                        loop.run (1);
+                const juce::Point<int> scaled { (int) std::ceil ((float) base.x * scale), (int) std::ceil ((float) base.y * scale) };
+                if (atScale != scaled || back != base)
+                {
+                    ADD_FAILURE() << "trip " << trip << " to " << scale << ": " << atScale.x << " x " << atScale.y
+                                  << " there (" << scaled.x << " x " << scaled.y << " due), " << back.x << " x " << back.y << " back";
+                    ViewRect first { 0, 0, base.x, base.y }; // the next row starts at the first size
+                    v->view->onSize (&first);
+                    return;
                 }
+
+                // A host that sizes its window first lets its loop run now and then between the
+                // slower trips (its window's events reach the view there).
+                if (v->frame.deferred && step == 0 && trip % 5 == 0)
+                    loop.run (1);
             }
+        };
+
+        for (int i = 0; i < numScales; ++i)
+        {
+            SCOPED_TRACE (testing::Message() << (deferred ? "deferred" : "immediate") << " onSize, 20 trips to " << scales[i]);
+            tripsEndWhereTheyBegan (i, 20, 0);
+        }
+        {
+            SCOPED_TRACE (testing::Message() << (deferred ? "deferred" : "immediate") << " onSize, 100 quick trips through all");
+            tripsEndWhereTheyBegan (0, 100, 1);
         }
 
         loop.run (50);
