@@ -44,7 +44,8 @@ TEST (Vst3Host, ParameterChangesAllocateNothingActiveOrNot)
         for (const double value : { 0.25, 0.75, 0.5 })
         {
             HostParameterChange change (raw.parameterId (masterGain), value);
-            HostBlock withBuses (0), noBuses (0);
+            HostBlock withBuses (512), noBuses (512);
+            withBuses.data.numSamples = noBuses.data.numSamples = 0;
             noBuses.data.numInputs = noBuses.data.numOutputs = 0;
 
             allocationcounter::CountedScope counted;
