@@ -227,7 +227,7 @@ TEST (Vst3ProcessCalls, EveryCallAppliesItsParameterChanges)
         { "512 samples, never activated", neverActivated, 512, asIs, cleared },
     };
 
-    // Without the change, the same calls sound.
+    // Without the change, the next call sounds.
     {
         RawPlugin plain;
         ASSERT_TRUE (plain.ok());
