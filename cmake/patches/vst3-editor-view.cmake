@@ -7,6 +7,10 @@
 #   factor for every later view. Factors outside 0.25 .. 8 are refused: desktop scales lie within it
 #   with room on both sides, and the largest editor at 8 (14400 x 7120) still fits the 16-bit window
 #   sizes of X11.
+# - checkSizeConstraint measured the host's rect in int (a rect from INT_MIN to INT_MAX overflows);
+#   it now measures in 64 bits, as onSize does.
+# - Each content-scale change and its way back left the editor a pixel larger (each scaled size is
+#   rounded up and was mapped back); the editor now keeps its unscaled size through scale changes.
 # - On Linux every open view of the module adds the host's run loop to one shared list, but closing a
 #   view erased every entry of that loop (std::multiset::erase by value), which took the module's
 #   descriptors off the loop while other views were still open. A view now removes the one entry it
@@ -138,3 +142,60 @@ grainfold_replace_in_juce_copy ("${_view_wrapper}"
                 return kResultFalse;
 "
     "the start of setContentScaleFactor")
+
+# --- checkSizeConstraint: measured in 64 bits -------------------------------------------------------
+# JUCE measured the host's rect as an int Rectangle (right - left overflows for a rect from INT_MIN to
+# INT_MAX) and answered left + width (overflows for a rect near INT_MAX). The rect is now measured as
+# onSize measures it, an inverted one as empty, and the answer is moved back from INT_MAX where its
+# far side would pass it.
+grainfold_replace_in_juce_copy ("${_view_wrapper}"
+"                        auto editorBounds = editor->getLocalArea (component.get(),
+                                                                  Rectangle<int>::leftTopRightBottom (rectToCheck->left, rectToCheck->top,
+                                                                                                      rectToCheck->right, rectToCheck->bottom).toFloat());"
+"                        const auto hostWidth  = jmax<int64> (0, (int64) rectToCheck->right  - rectToCheck->left);
+                        const auto hostHeight = jmax<int64> (0, (int64) rectToCheck->bottom - rectToCheck->top);
+                        auto editorBounds = editor->getLocalArea (component.get(), Rectangle<float> ((float) hostWidth, (float) hostHeight));"
+    "the rect measured by checkSizeConstraint")
+
+# Both answers of checkSizeConstraint (fixed size and constrained size) end the same way.
+grainfold_replace_in_juce_copy ("${_view_wrapper}"
+"                        rectToCheck->right  = rectToCheck->left + roundToInt (constrainedRect.getWidth());
+                        rectToCheck->bottom = rectToCheck->top  + roundToInt (constrainedRect.getHeight());"
+"                        sizeViewRect (*rectToCheck, roundToInt (constrainedRect.getWidth()), roundToInt (constrainedRect.getHeight()));"
+    "the rect answered by checkSizeConstraint")
+
+grainfold_replace_in_juce_copy ("${_view_wrapper}"
+"        static ViewRect convertToHostBounds (ViewRect pluginRect)"
+"        // Gives a host's rect a size, keeping its corner unless a far side would pass INT_MAX.
+        static void sizeViewRect (ViewRect& r, int width, int height)
+        {
+            r.left   = (int32) jmin<int64> (r.left, std::numeric_limits<int32>::max() - (int64) width);
+            r.top    = (int32) jmin<int64> (r.top,  std::numeric_limits<int32>::max() - (int64) height);
+            r.right  = r.left + width;
+            r.bottom = r.top  + height;
+        }
+
+        static ViewRect convertToHostBounds (ViewRect pluginRect)"
+    "the host-bounds conversion of the editor view")
+
+# --- content scale: no creep ------------------------------------------------------------------------
+# A scale change sized the editor from the view's last scaled size mapped back through the old scale,
+# and a host's onSize sized it from the host's rect mapped back through the current one; each mapping
+# rounds up to whole pixels, so every change and its way back left the editor a pixel larger (1 ->
+# 1.75 -> 1 twenty times: 920 x 465 from 900 x 445). The editor keeps its own unscaled size through a
+# scale change, and an onSize of the size the view itself last had leaves the editor as it is.
+grainfold_replace_in_juce_copy ("${_view_wrapper}"
+"                    auto prevEditorBounds = pluginEditor->getLocalArea (this, lastBounds);"
+"                    auto prevEditorBounds = pluginEditor->getLocalBounds();"
+    "the editor size kept through a scale change")
+
+grainfold_replace_in_juce_copy ("${_view_wrapper}"
+"                    if (! resizingParent)
+                    {
+                        auto newBounds = getLocalBounds();
+"
+"                    if (! resizingParent && getLocalBounds() != lastBounds)
+                    {
+                        auto newBounds = getLocalBounds();
+"
+    "the editor resize of the content wrapper")

@@ -6,8 +6,12 @@
 # - process refuses (kInvalidArgument, no memory touched) a negative sample count, a negative bus or
 #   channel count, bus arrays missing where the counts say buses are, and missing channel pointers
 #   in a bus the host has activated. JUCE read through all of these.
-# - process before setActive clears the outputs it was given and answers kResultFalse; JUCE handed
-#   back whatever the host's buffers held.
+# - process with samples before setActive clears the outputs it was given and answers kResultFalse;
+#   JUCE handed back whatever the host's buffers held. A call without samples is a parameter flush,
+#   whatever buses it names, active or not.
+# - The parameter changes of every call are applied before any of these checks: a host sends a change
+#   once, in a flush or with audio that is refused, and expects the processor to play it from then on.
+#   Applying a change stores the parameter's value; the next block or prepare hands it to the engine.
 # - A process call longer than the block the wrapper prepared for (a host that announces less
 #   than it sends, or lowers the maximum while active) runs in slices of the prepared size, so the
 #   scratch buffers are never overrun and the audio is the same as in blocks of that size.
@@ -29,6 +33,12 @@ grainfold_replace_in_juce_copy ("${_vst3_wrapper}"
     "        if (canProcessSampleSize (newSetup.symbolicSampleSize) != kResultTrue\n             || ! grainfoldVst3IsUsableSampleRate (newSetup.sampleRate)\n             || newSetup.maxSamplesPerBlock <= 0)\n            return kResultFalse;\n\n        processSetup = newSetup;"
     "setupProcessing's sample-size check")
 
+# The parameter changes move to the start of process (below), before any check of the buffers.
+grainfold_replace_in_juce_copy ("${_vst3_wrapper}"
+    "        midiBuffer.clear();\n\n        if (data.inputParameterChanges != nullptr)\n            processParameterChanges (*data.inputParameterChanges);\n"
+    ""
+    "the parameter changes of process")
+
 grainfold_replace_in_juce_copy ("${_vst3_wrapper}"
     "    tresult PLUGIN_API process (Vst::ProcessData& data) override\n    {\n        if (pluginInstance == nullptr)\n            return kResultFalse;\n"
     "    tresult PLUGIN_API process (Vst::ProcessData& data) override
@@ -36,18 +46,32 @@ grainfold_replace_in_juce_copy ("${_vst3_wrapper}"
         if (pluginInstance == nullptr)
             return kResultFalse;
 
+        // The host's parameter changes apply whatever else the call holds: a host sends them once,
+        // in a flush (no samples; with or without buses, active or not) or with audio we refuse.
+        // They only store values, which the next prepare or block hands to the engine.
+        midiBuffer.clear();
+
+        if (data.inputParameterChanges != nullptr)
+            processParameterChanges (*data.inputParameterChanges);
+
         const auto readable = processSetup.symbolicSampleSize == Vst::kSample64 ? hostBuffersAreReadable<double> (data)
                                                                                 : hostBuffersAreReadable<float>  (data);
         if (! readable)
             return kInvalidArgument;
 
-        if (! active && (data.numSamples != 0 || data.numInputs != 0 || data.numOutputs != 0))
+        if (! active && data.numSamples != 0)
         {
             clearHostOutputs (data);
             return kResultFalse;
         }
 "
     "the start of process")
+
+# Inactive, a call without samples is a flush whatever buses it names: nothing is prepared to play.
+grainfold_replace_in_juce_copy ("${_vst3_wrapper}"
+    "        if (data.numSamples != 0 || data.numInputs != 0 || data.numOutputs != 0)\n        {\n            if      (processSetup.symbolicSampleSize"
+    "        if (active && (data.numSamples != 0 || data.numInputs != 0 || data.numOutputs != 0))\n        {\n            if      (processSetup.symbolicSampleSize"
+    "the flush check of process")
 
 grainfold_replace_in_juce_copy ("${_vst3_wrapper}"
     "            if      (processSetup.symbolicSampleSize == Vst::kSample32) processAudio<float>  (data);\n            else if (processSetup.symbolicSampleSize == Vst::kSample64) processAudio<double> (data);\n            else jassertfalse;\n"

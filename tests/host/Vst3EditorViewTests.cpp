@@ -1,8 +1,9 @@
 // The built Grainfold.vst3's editor view driven as a Linux VST3 host drives it: the host's own X11
 // window as the parent, an IPlugFrame that answers resize requests, and the host's run loop (an
 // IRunLoop on the frame) delivering the module's file descriptors. Sizes and scales a host may send
-// unchecked are held to the editor's limits or refused, the view draws afterwards, and closing one
-// view leaves the other views' run-loop registrations alone.
+// unchecked are held to the editor's limits or refused, the view draws afterwards, scale changes
+// leave no trace once undone, and closing one view leaves the other views' run-loop registrations
+// alone.
 #if defined(__linux__)
 
 #include "HostedPlugin.h"
@@ -35,6 +36,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -144,7 +146,8 @@ private:
 };
 
 /** The host's side of one view: answers resize requests and offers the run loop. Every size the
-    view asks for is kept. */
+    view asks for is kept. A host sizes the view inside resizeView, or (deferred) after it returns,
+    once its own window has the new size. */
 class HostFrame final : public IPlugFrame
 {
 public:
@@ -155,7 +158,7 @@ public:
         if (view == nullptr || newSize == nullptr)
             return kInvalidArgument;
         requests.push_back (*newSize);
-        return view->onSize (newSize);
+        return deferred ? kResultTrue : view->onSize (newSize);
     }
 
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
@@ -177,6 +180,7 @@ public:
     uint32 PLUGIN_API release() override { return 1; }
 
     std::vector<ViewRect> requests;
+    bool deferred = false;
 
 private:
     HostRunLoop& runLoop;
@@ -620,13 +624,10 @@ TEST_F (Vst3EditorView, ContentScalesOutsideTheRangeAreRefused)
                 EXPECT_TRUE (withinLimits ({ r.getWidth(), r.getHeight() }, scale));
             EXPECT_TRUE (withinLimits (v->size(), scale));
 
-            // Back at 1.0 the size may be a few pixels off 900 x 445: the view rounds each size
-            // it scales through up to whole pixels.
             EXPECT_EQ (v->scaling->setContentScaleFactor (1.0f), kResultTrue);
             loop.run (100);
-            EXPECT_TRUE (withinLimits (v->size()));
+            EXPECT_EQ (v->size(), juce::Point<int> (900, 445));
             EXPECT_TRUE (showsEditor (*v, 900, 445));
-            resize (*v, 900, 445);
         }
 
         // The last refused factor the next view would otherwise take over.
@@ -637,6 +638,125 @@ TEST_F (Vst3EditorView, ContentScalesOutsideTheRangeAreRefused)
     ASSERT_TRUE (next->attached);
     EXPECT_EQ (next->size(), juce::Point<int> (900, 445));
     EXPECT_TRUE (showsEditor (*next, 900, 445));
+}
+
+// A content scale and its way back leave the editor at the size it had, however often and however
+// quickly the host changes it, whether the host sizes the view inside its resize request or after it:
+// every trip to a scale gives the same scaled size, and every trip back 900 x 445. Twenty trips to
+// each scale, then a hundred quick ones through all of them in turn.
+TEST_F (Vst3EditorView, ContentScaleRoundTripsEndAtTheFirstSize)
+{
+    const float scales[] { 1.25f, 1.5f, 1.75f, 2.0f, smallestScale, largestScale };
+    constexpr int numScales = (int) std::size (scales);
+    const juce::Point<int> base { 900, 445 };
+
+    for (const bool deferred : { false, true })
+    {
+        Instance instance (*module);
+        auto v = open (instance);
+        ASSERT_TRUE (v->attached);
+        ASSERT_NE (v->scaling, nullptr);
+        v->frame.deferred = deferred;
+        ASSERT_EQ (v->size(), base);
+
+        // The host's answer to a scale: it sizes its window as the view asked, then the view.
+        const auto scaleTo = [&v] (float scale)
+        {
+            v->frame.requests.clear();
+            EXPECT_EQ (v->scaling->setContentScaleFactor (scale), kResultTrue);
+            if (v->frame.deferred && ! v->frame.requests.empty())
+                v->view->onSize (&v->frame.requests.back());
+        };
+
+        // Trips to the scales from first on (cycling); false at the first trip that ends elsewhere.
+        const auto tripsEndWhereTheyBegan = [&] (int first, int trips, int step)
+        {
+            for (int trip = 0; trip < trips; ++trip)
+            {
+                const auto scale = scales[(first + trip * step) % numScales];
+                scaleTo (scale);
+                const auto atScale = v->size();
+                scaleTo (1.0f);
+                const auto back = v->size();
+
+                const juce::Point<int> scaled { (int) std::ceil ((float) base.x * scale), (int) std::ceil ((float) base.y * scale) };
+                if (atScale != scaled || back != base)
+                {
+                    ADD_FAILURE() << "trip " << trip << " to " << scale << ": " << atScale.x << " x " << atScale.y
+                                  << " there (" << scaled.x << " x " << scaled.y << " due), " << back.x << " x " << back.y << " back";
+                    ViewRect first { 0, 0, base.x, base.y }; // the next row starts at the first size
+                    v->view->onSize (&first);
+                    return;
+                }
+
+                // A host that sizes its window first lets its loop run now and then between the
+                // slower trips (its window's events reach the view there).
+                if (v->frame.deferred && step == 0 && trip % 5 == 0)
+                    loop.run (1);
+            }
+        };
+
+        for (int i = 0; i < numScales; ++i)
+        {
+            SCOPED_TRACE (testing::Message() << (deferred ? "deferred" : "immediate") << " onSize, 20 trips to " << scales[i]);
+            tripsEndWhereTheyBegan (i, 20, 0);
+        }
+        {
+            SCOPED_TRACE (testing::Message() << (deferred ? "deferred" : "immediate") << " onSize, 100 quick trips through all");
+            tripsEndWhereTheyBegan (0, 100, 1);
+        }
+
+        loop.run (50);
+        EXPECT_EQ (display.windowSize (display.viewWindow (v->parent)), base) << "the window and getSize disagree";
+        EXPECT_TRUE (showsEditor (*v, base.x, base.y));
+    }
+}
+
+// checkSizeConstraint measures the host's rect in 64 bits, as onSize does: rects wider or taller than
+// INT_MAX, inverted or placed at the ends of the int range answer a size within the editor's limits
+// at its aspect, placed where the host's rect was unless its far side would pass INT_MAX; the view
+// takes that answer. Run by the sanitized suite, where an int overflow stops the program.
+TEST_F (Vst3EditorView, CheckSizeConstraintMeasuresHostileRectsIn64Bits)
+{
+    constexpr int top = INT_MAX, bottom = INT_MIN;
+    struct Case { ViewRect rect; int width, height; };
+    const Case cases[] {
+        { { 0, 0, top, top }, maxWidth, maxHeight },
+        { { bottom, bottom, top, top }, maxWidth, maxHeight },
+        { { bottom, bottom, 0, 0 }, maxWidth, maxHeight },
+        { { 0, 0, top, 445 }, 900, 445 },
+        { { 0, 0, 900, top }, 900, 445 },
+        { { top, top, bottom, bottom }, minWidth, minHeight + 1 },
+        { { 0, 0, -5, -5 }, minWidth, minHeight + 1 },
+        { { top - 100, top - 100, top, top }, minWidth, minHeight + 1 },
+        { { top - 1000, top - 1000, top, top }, 1000, 495 },
+        { { bottom, 0, bottom + 1350, 667 }, 1349, 667 },
+        { { 0, 0, 900, 445 }, 900, 445 },
+    };
+
+    Instance instance (*module);
+    auto v = open (instance);
+    ASSERT_TRUE (v->attached);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "checkSizeConstraint " << c.rect.left << ", " << c.rect.top << " .. "
+                                         << c.rect.right << ", " << c.rect.bottom);
+        auto rect = c.rect;
+        ASSERT_EQ (v->view->checkSizeConstraint (&rect), kResultTrue);
+        EXPECT_EQ (juce::Point<int> ((int) ((int64) rect.right - rect.left), (int) ((int64) rect.bottom - rect.top)),
+                   juce::Point<int> (c.width, c.height));
+
+        // The corner stays unless the answer would then pass INT_MAX.
+        EXPECT_EQ (rect.left, std::min (c.rect.left, top - c.width));
+        EXPECT_EQ (rect.top, std::min (c.rect.top, top - c.height));
+
+        EXPECT_EQ (v->view->onSize (&rect), kResultTrue);
+        EXPECT_EQ (v->size(), juce::Point<int> (c.width, c.height)) << "the view did not take the size it answered";
+    }
+
+    EXPECT_EQ (resize (*v, 900, 445), kResultTrue);
+    EXPECT_TRUE (showsEditor (*v, 900, 445));
 }
 
 // Several editors on the host's one run loop: each view closed leaves the descriptors of those still

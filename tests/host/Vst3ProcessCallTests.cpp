@@ -2,18 +2,10 @@
 // can run at, maximum blocks of zero or less, blocks longer than announced, negative counts,
 // missing bus arrays and channel pointers, audio before activation. Each call is refused with the
 // format's error or processed with finite output no louder than a fresh instance gives the same
-// audio (+6 dB), and the next well-formed call works.
-#include "ComponentState.h"
+// audio (+6 dB), and the next well-formed call works. The parameter changes a call carries apply
+// whatever the call: a flush in any form, active or not, and a call refused for its buffers.
+#include "HostedProcessor.h"
 
-#include "common/Watchdog.h"
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wshadow"
-#include <pluginterfaces/vst/ivstaudioprocessor.h>
-#include <pluginterfaces/vst/ivstcomponent.h>
-#pragma GCC diagnostic pop
-
-#include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
@@ -24,116 +16,6 @@ using namespace Steinberg;
 
 namespace
 {
-constexpr float untouched = 7.0f; // what output buffers hold before a call; no plug-in writes it
-
-/** One block of host buffers, two input and two output channels, wired into a ProcessData. */
-struct HostBlock
-{
-    explicit HostBlock (int numSamples, int offset = 0)
-        : in (2, std::vector<float> ((size_t) numSamples)), out (2, std::vector<float> ((size_t) numSamples, untouched))
-    {
-        for (size_t c = 0; c < 2; ++c)
-        {
-            for (int i = 0; i < numSamples; ++i)
-                in[c][(size_t) i] = 0.25f * std::sin (0.05f * (float) (offset + i) + (float) c);
-            inPointers[c] = in[c].data();
-            outPointers[c] = out[c].data();
-        }
-
-        inBus.numChannels = outBus.numChannels = 2;
-        inBus.channelBuffers32 = inPointers;
-        outBus.channelBuffers32 = outPointers;
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = numSamples;
-        data.numInputs = data.numOutputs = 1;
-        data.inputs = &inBus;
-        data.outputs = &outBus;
-    }
-
-    HostBlock (const HostBlock&) = delete;
-
-    bool outputUntouched() const
-    {
-        for (const auto& channel : out)
-            for (float s : channel)
-                if (s != untouched)
-                    return false;
-        return true;
-    }
-
-    float peak() const
-    {
-        float p = 0.0f;
-        for (const auto& channel : out)
-            for (float s : channel)
-                p = std::isfinite (s) ? std::max (p, std::abs (s)) : std::numeric_limits<float>::infinity();
-        return p;
-    }
-
-    std::vector<std::vector<float>> in, out;
-    float* inPointers[2] {};
-    float* outPointers[2] {};
-    Vst::AudioBusBuffers inBus, outBus;
-    Vst::ProcessData data;
-};
-
-/** The built plug-in loaded by JUCE's host, with its raw component and audio processor. */
-struct RawPlugin
-{
-    RawPlugin()
-    {
-        plugin = loadPlugin();
-        if (plugin == nullptr)
-            return;
-
-        component = componentOf (*plugin);
-        void* obj = nullptr;
-        if (component != nullptr && component->queryInterface (Vst::IAudioProcessor::iid, &obj) == kResultOk)
-            processor = static_cast<Vst::IAudioProcessor*> (obj);
-    }
-
-    ~RawPlugin()
-    {
-        if (processor != nullptr)
-            processor->release();
-    }
-
-    bool ok() const { return processor != nullptr; }
-
-    /** What JUCE's host does to start: setup, buses, setActive, setProcessing. */
-    void start (double rate, int maxBlock) { plugin->prepareToPlay (rate, maxBlock); }
-
-    tresult setup (double rate, int32 maxBlock)
-    {
-        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlock, rate };
-        return processor->setupProcessing (setup);
-    }
-
-    tresult process (HostBlock& block)
-    {
-        const Watchdog watchdog ("IAudioProcessor::process");
-        return processor->process (block.data);
-    }
-
-    /** The peak of total samples of the test signal run in calls of blockSize each. */
-    float peakOfRun (int total, int blockSize)
-    {
-        float peak = 0.0f;
-        for (int start = 0; start < total; start += blockSize)
-        {
-            HostBlock block (std::min (blockSize, total - start), start);
-            EXPECT_EQ (process (block), kResultTrue);
-            peak = std::max (peak, block.peak());
-        }
-        return peak;
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
-    Vst::IComponent* component = nullptr;
-    Vst::IAudioProcessor* processor = nullptr;
-};
-
 /** The loudest a fresh instance at 44.1 kHz gets on total samples of the signal, in blocks of 512. */
 float referencePeak (int total)
 {
@@ -280,6 +162,115 @@ TEST (Vst3ProcessCalls, MalformedProcessCallsAreRefusedOrSurvived)
         EXPECT_EQ (raw.process (next), kResultTrue) << "after " << c.name;
         EXPECT_LE (next.peak(), sixDecibels * reference) << "after " << c.name;
         EXPECT_FALSE (next.outputUntouched()) << "after " << c.name;
+    }
+}
+
+namespace
+{
+constexpr int masterGain = 24; // at 0 the output is silent
+
+/** The processor's own value of a parameter, as its component state holds it (-1 when unreadable). */
+double processorValueOf (juce::AudioPluginInstance& plugin, const char* attribute)
+{
+    const auto state = stateOf (plugin);
+    if (state.size() <= chunkStart)
+        return -1.0;
+    const auto settings = juce::AudioProcessor::getXmlFromBinary (state.data() + chunkStart, (int) (state.size() - chunkStart));
+    return settings != nullptr ? settings->getDoubleAttribute (attribute, -1.0) : -1.0;
+}
+
+/** Buses that name no audio: a flush in the forms the format allows. */
+void noBuses (HostBlock& b)           { b.data.numInputs = b.data.numOutputs = 0; b.data.inputs = b.data.outputs = nullptr; }
+void emptyBuses (HostBlock& b)        { b.inBus.numChannels = b.outBus.numChannels = 0; }
+void emptyBusesNoArrays (HostBlock& b)
+{
+    emptyBuses (b);
+    b.inBus.channelBuffers32 = b.outBus.channelBuffers32 = nullptr;
+}
+void emptyOutputOnly (HostBlock& b)   { emptyBuses (b); b.data.numInputs = 0; b.data.inputs = nullptr; }
+void emptyInputOnly (HostBlock& b)    { emptyBuses (b); b.data.numOutputs = 0; b.data.outputs = nullptr; }
+} // namespace
+
+// A host sends a parameter change once. Whatever the call that carries it (a flush in each form the
+// format allows, active, inactive or before the first activation, or a call refused for its buffers),
+// the processor takes the value, and the next ordinary call after (re)activation sounds with it.
+TEST (Vst3ProcessCalls, EveryCallAppliesItsParameterChanges)
+{
+    enum State { active, inactive, neverActivated };
+    enum Answer { taken, refused, cleared };
+    struct Case { const char* name; State state; int samples; void (*form) (HostBlock&); Answer answer; };
+    const auto asIs = [] (HostBlock&) {};
+    const Case cases[] = {
+        { "no buses, 0 samples", active, 0, noBuses, taken },
+        { "no buses, 0 samples, inactive", inactive, 0, noBuses, taken },
+        { "no buses, 0 samples, never activated", neverActivated, 0, noBuses, taken },
+        { "buses of 0 channels, 0 samples", active, 0, emptyBuses, taken },
+        { "buses of 0 channels, 0 samples, inactive", inactive, 0, emptyBuses, taken },
+        { "buses of 0 channels, 0 samples, never activated", neverActivated, 0, emptyBuses, taken },
+        { "buses of 0 channels without arrays, 0 samples", active, 0, emptyBusesNoArrays, taken },
+        { "buses of 0 channels without arrays, 0 samples, inactive", inactive, 0, emptyBusesNoArrays, taken },
+        { "no inputs, output of 0 channels, 0 samples", active, 0, emptyOutputOnly, taken },
+        { "no inputs, output of 0 channels, 0 samples, inactive", inactive, 0, emptyOutputOnly, taken },
+        { "input of 0 channels, no outputs, 0 samples", active, 0, emptyInputOnly, taken },
+        { "input of 0 channels, no outputs, 0 samples, inactive", inactive, 0, emptyInputOnly, taken },
+        { "stereo buses, 0 samples", active, 0, asIs, taken },
+        { "stereo buses, 0 samples, inactive", inactive, 0, asIs, taken },
+        { "512 samples", active, 512, asIs, taken },
+        { "null output channel, 0 samples", active, 0, [] (HostBlock& b) { b.outPointers[0] = nullptr; }, refused },
+        { "null output channel, 512 samples", active, 512, [] (HostBlock& b) { b.outPointers[0] = nullptr; }, refused },
+        { "null input channel, 512 samples, inactive", inactive, 512, [] (HostBlock& b) { b.inPointers[1] = nullptr; }, refused },
+        { "null channel array, 512 samples", active, 512, [] (HostBlock& b) { b.outBus.channelBuffers32 = nullptr; }, refused },
+        { "numInputs 1, inputs null", active, 512, [] (HostBlock& b) { b.data.inputs = nullptr; }, refused },
+        { "numOutputs -1", active, 512, [] (HostBlock& b) { b.data.numOutputs = -1; }, refused },
+        { "numSamples -1", active, 512, [] (HostBlock& b) { b.data.numSamples = -1; }, refused },
+        { "512 samples, inactive", inactive, 512, asIs, cleared },
+        { "512 samples, never activated", neverActivated, 512, asIs, cleared },
+    };
+
+    // Without the change, the next call sounds.
+    {
+        RawPlugin plain;
+        ASSERT_TRUE (plain.ok());
+        plain.start (44100.0, 512);
+        HostBlock next (1024);
+        ASSERT_EQ (plain.process (next), kResultTrue);
+        ASSERT_GT (next.rmsFrom (512), 0.05);
+    }
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RawPlugin raw;
+        ASSERT_TRUE (raw.ok());
+        if (c.state != neverActivated)
+            raw.start (44100.0, 512);
+        if (c.state == inactive)
+            ASSERT_EQ (raw.component->setActive (false), kResultOk);
+
+        HostParameterChange silence (raw.parameterId (masterGain), 0.0);
+        HostBlock block (512); // 0 samples in buffers of 512: a block without samples has real channels
+        block.data.numSamples = c.samples;
+        c.form (block);
+        block.data.inputParameterChanges = &silence;
+        const auto answer = raw.process (block);
+
+        switch (c.answer)
+        {
+            case taken:   EXPECT_EQ (answer, kResultTrue); break;
+            case refused: EXPECT_TRUE (answer == kInvalidArgument || answer == kResultFalse) << "answered " << answer;
+                          EXPECT_TRUE (block.outputUntouched()); break;
+            case cleared: EXPECT_EQ (answer, kResultFalse); break;
+        }
+        EXPECT_EQ (processorValueOf (*raw.plugin, "MasterGain"), 0.0) << "the processor's value";
+
+        // JUCE's host keeps its own note of activity, so an instance it started is activated by hand.
+        if (c.state == neverActivated)
+            raw.start (44100.0, 512);
+        else if (c.state == inactive)
+            ASSERT_EQ (raw.component->setActive (true), kResultOk);
+        HostBlock next (1024);
+        ASSERT_EQ (raw.process (next), kResultTrue);
+        EXPECT_LT (next.rmsFrom (512), 1.0e-6) << "the next call sounds at the old gain";
     }
 }
 
