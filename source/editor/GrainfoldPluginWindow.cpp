@@ -295,12 +295,8 @@ void GrainfoldPluginWindow::changeListenerCallback (juce::ChangeBroadcaster* sou
     if (source != &presetBox)
         return;
 
-    // The file listed, by its exact name: its text may name another file.
-    const auto file = presetBox.getPresetFile();
-    if (file.empty())
-        processor.loadPresetFile (juce::String());
-    else
-        processor.loadExactPresetFile (file);
+    // The file listed, by its exact name: its text may name another file. None names no preset.
+    processor.loadExactPresetFile (presetBox.getPresetFile());
 
     syncWindowControls();
     followProcessorOrder();

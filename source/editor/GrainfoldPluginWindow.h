@@ -107,7 +107,7 @@ public:
     };
     /** Saves to the chosen file (".mwp" added when missing); an empty file is a cancelled dialog.
         The very file offered is the offered preset, saved over by its exact name. */
-    void onSavePresetChosen (const juce::File& chosen, const SaveOffer& offer = {});
+    void onSavePresetChosen (const juce::File& chosen, const SaveOffer& offer);
     /** Asks before deleting the current preset; its completion is onDeletePresetConfirmed. */
     void deleteCurrentPreset();
     /** Deletes the preset the user was asked about, when confirmed and still a preset file, and

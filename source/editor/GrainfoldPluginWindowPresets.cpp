@@ -91,10 +91,6 @@ void GrainfoldPluginWindow::onSavePresetChosen (const juce::File& chosen, const 
 
 void GrainfoldPluginWindow::savePresetTo (const vellum::PresetPaths::NativePath& file)
 {
-    // A folder typed into the dialog is made first.
-    std::error_code error;
-    std::filesystem::create_directories (file.parent_path(), error);
-
     const auto result = processor.saveExactPresetFile (file);
     if (result.failed())
     {

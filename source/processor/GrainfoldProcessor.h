@@ -114,7 +114,8 @@ public:
     juce::Result savePresetFile (const juce::File& file);
     /** A preset file named exactly as the file system holds it (as the preset menu lists it): the
         load and the save act on this file and no other, whatever its name. It becomes the current
-        preset (getPresetFile); the name a state carries is made from it. */
+        preset (getPresetFile); the name a state carries is made from it. An empty path names no
+        preset: the name becomes empty and nothing loads. */
     void loadExactPresetFile (const std::filesystem::path& file);
     /** The failure's message says why (the name too long, the disk full, no permission, the
         folder gone). */

@@ -108,13 +108,15 @@ juce::Result GrainfoldProcessor::savePresetFile (const juce::File& file)
     if (file == juce::File())
         return juce::Result::fail (saveFailure());
 
-    // A folder the user typed into the dialog is made first.
-    file.getParentDirectory().createDirectory();
     return saveExactPresetFile (vellum::PresetPaths::nativeOf (file.getFullPathName()));
 }
 
 juce::Result GrainfoldProcessor::saveExactPresetFile (const std::filesystem::path& file)
 {
+    // A folder the user typed into the dialog is made first.
+    std::error_code ignored;
+    std::filesystem::create_directories (file.parent_path(), ignored);
+
     const auto text = createSettingsXml().toString ({});
     const auto* bytes = text.toRawUTF8();
 
