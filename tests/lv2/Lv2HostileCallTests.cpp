@@ -286,6 +286,41 @@ TEST (Lv2HostileCalls, UnconnectedPorts)
     }
 }
 
+TEST (Lv2HostileCalls, InputsAndOutputsSharingMemory)
+{
+    // Hosts process in place unless a plug-in says it cannot: each output on its input's memory
+    // plays what separate buffers play.
+    for (const auto& layout : layouts)
+    {
+        SCOPED_TRACE (layout.name);
+        Instance lv2 (layout, rate), reference (layout, rate);
+        ASSERT_TRUE (lv2.ok() && reference.ok());
+        quietVinyl (lv2);
+        quietVinyl (reference);
+        std::vector<std::vector<float>> shared (layout.out, std::vector<float> (maxFrames));
+        for (uint32_t c = 0; c < layout.out; ++c)
+        {
+            lilv_instance_connect_port (lv2.instance, lv2.outPort (c), shared[c].data());
+            if (c < layout.in)
+                lilv_instance_connect_port (lv2.instance, lv2.inPort (c), shared[c].data());
+        }
+        lv2.activate();
+        reference.activate();
+        for (uint64_t offset = 0; offset < 9600; offset += 480)
+        {
+            for (uint32_t c = 0; c < layout.in; ++c)
+                for (uint32_t i = 0; i < 480; ++i)
+                    shared[c][i] = signalAt (c, offset + i);
+            lilv_instance_run (lv2.instance, 480);
+            reference.runSignal (480, offset);
+            for (uint32_t c = 0; c < layout.out; ++c)
+                ASSERT_EQ (std::vector<float> (shared[c].begin(), shared[c].begin() + 480),
+                           std::vector<float> (reference.outputs[c].begin(), reference.outputs[c].begin() + 480))
+                    << "output " << c << " from sample " << offset;
+        }
+    }
+}
+
 TEST (Lv2HostileCalls, RunMakesNoHeapCallFromItsFirstCallOnAFreshThread)
 {
     for (const auto& layout : layouts)
