@@ -2,8 +2,10 @@
 // ports, symbols, ranges and defaults, the features they require, and the editor.
 #include "Lv2Host.h"
 
+#include <lv2/port-groups/port-groups.h>
 #include <lv2/port-props/port-props.h>
 #include <lv2/ui/ui.h>
+#include <lv2/units/units.h>
 
 using namespace grainfold::lv2test;
 
@@ -67,6 +69,25 @@ TEST (Lv2Description, ThreePluginsWithTheirPortsAndOnlyUridMapRequired)
             EXPECT_TRUE (lilv_port_is_a (plugin, port, audio));
             EXPECT_TRUE (lilv_port_is_a (plugin, port, i < layout.in ? input : output));
         }
+        // The audio ports form the main input and output groups, stereo or mono as the layout is.
+        for (const bool isInput : { true, false })
+        {
+            SCOPED_TRACE (isInput ? "main input" : "main output");
+            LilvNodes* groups = lilv_plugin_get_value (plugin, n.uri (isInput ? LV2_PORT_GROUPS__mainInput : LV2_PORT_GROUPS__mainOutput));
+            ASSERT_TRUE (groups != nullptr && lilv_nodes_size (groups) == 1);
+            const LilvNode* group = lilv_nodes_get_first (groups);
+            const auto channels = isInput ? layout.in : layout.out;
+            EXPECT_TRUE (lilv_world_ask (w.world, group, n.uri ("http://www.w3.org/1999/02/22-rdf-syntax-ns#type"),
+                                         n.uri (channels == 1 ? LV2_PORT_GROUPS__MonoGroup : LV2_PORT_GROUPS__StereoGroup)));
+            for (uint32_t c = 0; c < channels; ++c)
+            {
+                const LilvPort* port = lilv_plugin_get_port_by_index (plugin, firstAudioPort + (isInput ? 0 : layout.in) + c);
+                LilvNodes* memberOf = lilv_port_get_value (plugin, port, n.uri (LV2_PORT_GROUPS__group));
+                EXPECT_TRUE (memberOf != nullptr && lilv_nodes_contains (memberOf, group)) << "audio port " << c;
+                lilv_nodes_free (memberOf);
+            }
+            lilv_nodes_free (groups);
+        }
         EXPECT_EQ (symbolOf (plugin, latencyPort), "latency");
         EXPECT_TRUE (lilv_port_is_a (plugin, lilv_plugin_get_port_by_index (plugin, latencyPort), output));
 
@@ -118,6 +139,11 @@ TEST (Lv2Description, EveryParameterPortsSymbolRangeAndDefault)
             lilv_node_free (def);
             lilv_node_free (min);
             lilv_node_free (max);
+
+            LilvNodes* units = lilv_port_get_value (plugin, port, n.uri (LV2_UNITS__unit));
+            const std::string unit = lilv_nodes_size (units) == 1 ? lilv_node_as_uri (lilv_nodes_get_first (units)) : "";
+            EXPECT_EQ (unit, *row.unit == 0 ? "" : std::string (LV2_UNITS_PREFIX) + row.unit);
+            lilv_nodes_free (units);
 
             const bool isSwitch = row.max == 1.0f && row.min == 0.0f && i != masterGain;
             EXPECT_EQ (lilv_port_has_property (plugin, port, n.uri (LV2_CORE__toggled)), isSwitch);

@@ -56,28 +56,30 @@ constexpr std::array<Layout, 3> layouts { Layout { stereoUri, 2, 2, "stereo" },
                                           Layout { monoToStereoUri, 1, 2, "mono-to-stereo" },
                                           Layout { monoUri, 1, 1, "mono" } };
 
-/** Our port rows as the Turtle must give them: symbol, range and default, in the port's own unit. */
+/** Our port rows as the Turtle must give them: symbol, range and default in the port's own unit,
+    and that unit ("pc", "db", "hz", "coef" from the LV2 units vocabulary; none for the rest). */
 struct PortRow
 {
     const char* symbol;
     float min, max, def;
+    const char* unit;
 };
 
 // clang-format off
 constexpr std::array<PortRow, numParameters> portRows { {
-    { "compressor_amount", 0, 100, 50 },   { "compressor_envelope", 0, 100, 50 },
-    { "compressor_bypass", 0, 1, 1 },      { "distortion_drive", 0, 100, 5 },
-    { "distortion_color", 0, 100, 0 },     { "distortion_bypass", 0, 1, 1 },
-    { "reverb_amount", 0, 100, 5 },        { "reverb_size", 0, 100, 50 },
-    { "reverb_color", 0, 100, 50 },        { "reverb_bypass", 0, 1, 1 },
-    { "eq_tilt", -12, 12, 0 },             { "eq_cutoff", 100, 10000, 1000 },
-    { "eq_bypass", 0, 1, 1 },              { "vinyl_dust", 0, 100, 25 },
-    { "vinyl_dust_rate", 0, 100, 25 },     { "vinyl_noise", 0, 100, 25 },
-    { "vinyl_wow", 0, 100, 0 },            { "vinyl_record_age", 0, 100, 0 },
-    { "vinyl_stereo", 0, 100, 100 },       { "vinyl_bypass", 0, 1, 1 },
-    { "sampler_bits", 4, 24, 24 },         { "sampler_rate", 0.1f, 1, 1 },
-    { "sampler_bypass", 0, 1, 1 },         { "master_mix", 0, 100, 100 },
-    { "master_gain", 0, 1, 0.5f },         { "master_bypass", 0, 1, 1 },
+    { "compressor_amount", 0, 100, 50, "pc" },   { "compressor_envelope", 0, 100, 50, "pc" },
+    { "compressor_bypass", 0, 1, 1, "" },        { "distortion_drive", 0, 100, 5, "pc" },
+    { "distortion_color", 0, 100, 0, "pc" },     { "distortion_bypass", 0, 1, 1, "" },
+    { "reverb_amount", 0, 100, 5, "pc" },        { "reverb_size", 0, 100, 50, "pc" },
+    { "reverb_color", 0, 100, 50, "pc" },        { "reverb_bypass", 0, 1, 1, "" },
+    { "eq_tilt", -12, 12, 0, "db" },             { "eq_cutoff", 100, 10000, 1000, "hz" },
+    { "eq_bypass", 0, 1, 1, "" },                { "vinyl_dust", 0, 100, 25, "pc" },
+    { "vinyl_dust_rate", 0, 100, 25, "pc" },     { "vinyl_noise", 0, 100, 25, "pc" },
+    { "vinyl_wow", 0, 100, 0, "pc" },            { "vinyl_record_age", 0, 100, 0, "pc" },
+    { "vinyl_stereo", 0, 100, 100, "pc" },       { "vinyl_bypass", 0, 1, 1, "" },
+    { "sampler_bits", 4, 24, 24, "" },           { "sampler_rate", 0.1f, 1, 1, "" },
+    { "sampler_bypass", 0, 1, 1, "" },           { "master_mix", 0, 100, 100, "pc" },
+    { "master_gain", 0, 1, 0.5f, "coef" },       { "master_bypass", 0, 1, 1, "" },
 } };
 // clang-format on
 

@@ -16,7 +16,11 @@ constexpr double rate = 48000.0;
 StateRecord stateWith (std::initializer_list<std::pair<uint32_t, float>> ports)
 {
     Instance source (layouts[0], rate);
-    EXPECT_TRUE (source.ok());
+    if (! source.ok())
+    {
+        ADD_FAILURE() << "no instance";
+        return {};
+    }
     for (const auto& [port, value] : ports)
         source.controls[port] = value;
     lilv_instance_run (source.instance, 0); // ports apply before activate too
