@@ -130,6 +130,7 @@ struct PresetFileKinds : EditorFixture
     }
 
     juce::String lastMessage() const { return dialogs.messages.empty() ? juce::String() : dialogs.messages.back().second; }
+    juce::String lastTitle() const   { return dialogs.messages.empty() ? juce::String() : dialogs.messages.back().first; }
 
     RecordingDialogs dialogs;
     fs::path presets, shared;
@@ -237,9 +238,9 @@ TEST_F (PresetFileKinds, ADeleteThatRemovesNothingSaysWhyAndTheListFollowsTheFol
         }
         else
         {
-            ASSERT_EQ (dialogs.messages.size(), 1u);
-            EXPECT_EQ (dialogs.messages[0].first, "Preset Not Deleted");
+            EXPECT_EQ (dialogs.messages.size(), 1u);
             EXPECT_EQ (lastMessage(), juce::String ("The preset was not deleted: ") + row.reason + ".");
+            EXPECT_EQ (lastTitle(), "Preset Not Deleted");
             EXPECT_TRUE (standsThere (p()));
         }
 
@@ -290,9 +291,9 @@ TEST_F (PresetFileKinds, SavingOverALinkWritesItsPresetAndAProtectedPlaceSaysWhy
         EXPECT_EQ (fs::status (p()).permissions(), modeBefore);
         if (row.writes.empty())
         {
-            ASSERT_EQ (dialogs.messages.size(), 1u);
-            EXPECT_EQ (dialogs.messages[0].first, "Preset Not Saved");
+            EXPECT_EQ (dialogs.messages.size(), 1u);
             EXPECT_EQ (lastMessage(), juce::String ("The preset was not saved: ") + row.reason + ".");
+            EXPECT_EQ (lastTitle(), "Preset Not Saved");
             if (fs::is_regular_file (p()))
                 EXPECT_EQ (bytesOf (p()), documents[0]);
         }
