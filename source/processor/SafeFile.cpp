@@ -56,6 +56,9 @@ int writeSome (int fd, const char* data, size_t numBytes)
     return _write (fd, data, (unsigned int) juce::jmin (numBytes, (size_t) (1 << 30)));
 }
 
+// The new file's attributes are the system's defaults; the read-only one is refused before.
+void keepPermissionsOf (const std::filesystem::path&, int) {}
+
 int flushToDisk (int fd) { return _commit (fd); }
 int closeFile (int fd)   { return _close (fd); }
 
@@ -104,6 +107,15 @@ int writeSome (int fd, const char* data, size_t numBytes)
     return (int) ::write (fd, data, juce::jmin (numBytes, (size_t) (1 << 30)));
 }
 
+// A file saved over keeps who may read and write it (a private preset stays private, a shared
+// one stays writable for its group); a new one gets the usual mode.
+void keepPermissionsOf (const std::filesystem::path& target, int fd)
+{
+    struct stat info {};
+    if (::stat (target.c_str(), &info) == 0 && S_ISREG (info.st_mode))
+        ::fchmod (fd, info.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO));
+}
+
 int flushToDisk (int fd) { return ::fsync (fd); }
 int closeFile (int fd)   { return ::close (fd); }
 
@@ -127,7 +139,8 @@ bool isWriteProtected (const std::filesystem::path& file)
         return false;
     if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return true;
-    return ::faccessat (AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM);
+    // Only a plain refusal counts: a sandbox that forbids the call itself says EPERM or ENOSYS.
+    return ::faccessat (AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 #endif
 
@@ -203,6 +216,7 @@ SafeFile::Failure SafeFile::replaceExactly (const std::filesystem::path& target,
     if (fd < 0)
         return Failure::other;
 
+    keepPermissionsOf (target, fd);
     auto failure = writeWhole (fd, temporary, data, numBytes);
     if (failure == Failure::none)
         failure = moveOver (temporary, target);

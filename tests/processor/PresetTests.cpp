@@ -412,6 +412,11 @@ TEST_F (Presets, SavingOverALinkWritesItsTargetAndProtectedPlacesAreRefused)
           "Shared/S.mwp", "" },
         { "a link to a preset not there yet", [&] { fs::create_directories (shared); fs::create_symlink (shared / "New.mwp", presets / "P.mwp"); },
           "Shared/New.mwp", "" },
+        { "a group's preset keeps its mode", [&] { putOld (presets / "P.mwp"); fs::permissions (presets / "P.mwp", fs::perms (0660)); },
+          "Grainfold/P.mwp", "" },
+        { "a private preset keeps its mode", [&] { putOld (shared / "S.mwp"); fs::permissions (shared / "S.mwp", fs::perms (0600));
+                                                   fs::create_symlink (shared / "S.mwp", presets / "P.mwp"); },
+          "Shared/S.mwp", "" },
         { "a write-protected preset", [&] { putOld (presets / "P.mwp"); fs::permissions (presets / "P.mwp", fs::perms (0444)); },
           "", "the file is write-protected" },
         { "a write-protected preset, without root's override", [&] { putOld (presets / "P.mwp"); fs::permissions (presets / "P.mwp", fs::perms (0444)); },
@@ -442,6 +447,8 @@ TEST_F (Presets, SavingOverALinkWritesItsTargetAndProtectedPlacesAreRefused)
 
         const auto target = presets / "P.mwp";
         const auto wasLink = fs::is_symlink (target);
+        std::error_code noFile;
+        const auto modeBefore = fs::status (target, noFile).permissions();
         std::map<fs::path, std::string> before;
         for (const auto& folder : { presets, shared })
             if (fs::exists (folder))
@@ -459,6 +466,8 @@ TEST_F (Presets, SavingOverALinkWritesItsTargetAndProtectedPlacesAreRefused)
         }
 
         EXPECT_EQ (fs::is_symlink (target), wasLink) << "the link was replaced";
+        if (modeBefore != fs::perms::unknown)
+            EXPECT_EQ (fs::status (target, noFile).permissions(), modeBefore) << "the mode changed";
         if (*c.reason == 0)
         {
             EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
