@@ -3,15 +3,14 @@
 // lists, ticks and steps to; a save or delete that cannot do what was asked says why and leaves
 // everything as it was; a link stays a link.
 #include "EditorFixture.h"
+#include "NativeFileSupport.h"
 #include "PlatformRecorders.h"
 
 #include "common/WithoutFileOverride.h"
 #include "vellum/PresetPaths.h"
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 
 #if ! JUCE_WINDOWS
@@ -23,27 +22,10 @@ namespace
 {
 constexpr int gainParameter = 24;
 
-std::string bytesOf (const fs::path& file)
-{
-    std::ifstream in (file, std::ios::binary);
-    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
-}
-
-void put (const fs::path& file, const std::string& bytes)
-{
-    fs::create_directories (file.parent_path());
-    std::ofstream (file, std::ios::binary) << bytes;
-}
-
 bool standsThere (const fs::path& path)
 {
     std::error_code error;
     return fs::exists (fs::symlink_status (path, error));
-}
-
-juce::File dialogFileOf (const fs::path& path)
-{
-    return juce::File (juce::String::fromUTF8 (path.c_str()));
 }
 
 struct PresetFileKinds : EditorFixture
@@ -129,6 +111,17 @@ struct PresetFileKinds : EditorFixture
         pump (30);
     }
 
+    /** presets/P.mwp as `make` builds it, listed and chosen; then `afterListing` changes the folder. */
+    void listAndChange (const std::function<void()>& make, const std::function<void()>& afterListing)
+    {
+        clearFolders();
+        make();
+        choose (current());
+        afterListing();
+    }
+
+    fs::path current() const { return presets / "P.mwp"; }
+
     juce::String lastMessage() const { return dialogs.messages.empty() ? juce::String() : dialogs.messages.back().second; }
     juce::String lastTitle() const   { return dialogs.messages.empty() ? juce::String() : dialogs.messages.back().first; }
 
@@ -201,7 +194,7 @@ TEST_F (PresetFileKinds, ADeleteThatRemovesNothingSaysWhyAndTheListFollowsTheFol
         bool withoutOverride;
         bool listedAfter;
     };
-    const auto p = [this] { return presets / "P.mwp"; };
+    const auto p = [this] { return current(); };
     const Row rows[] = {
         { "a preset", [&] { put (p(), documents[0]); }, [] {}, "", false, false },
         { "a link to a preset: only the link goes", [&] { put (shared / "S.mwp", documents[0]); fs::create_symlink (shared / "S.mwp", p()); },
@@ -217,10 +210,7 @@ TEST_F (PresetFileKinds, ADeleteThatRemovesNothingSaysWhyAndTheListFollowsTheFol
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        clearFolders();
-        row.make();
-        choose (p());
-        row.afterListing();
+        listAndChange (row.make, row.afterListing);
 
         window().deleteCurrentPreset();
         {
@@ -260,7 +250,7 @@ TEST_F (PresetFileKinds, SavingOverALinkWritesItsPresetAndAProtectedPlaceSaysWhy
         fs::path writes;                       // the file that then holds the save; empty when refused
         const char* reason;
     };
-    const auto p = [this] { return presets / "P.mwp"; };
+    const auto p = [this] { return current(); };
     const Row rows[] = {
         { "a link to a preset in the folder", [&] { put (presets / "Real.mwp", documents[0]); fs::create_symlink ("Real.mwp", p()); },
           [] {}, presets / "Real.mwp", "" },
@@ -276,10 +266,7 @@ TEST_F (PresetFileKinds, SavingOverALinkWritesItsPresetAndAProtectedPlaceSaysWhy
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        clearFolders();
-        row.make();
-        choose (p());
-        row.afterListing();
+        listAndChange (row.make, row.afterListing);
         const auto wasLink = fs::is_symlink (p());
         const auto modeBefore = fs::status (p()).permissions();
 
