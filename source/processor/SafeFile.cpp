@@ -56,7 +56,7 @@ int writeSome (int fd, const char* data, size_t numBytes)
     return _write (fd, data, (unsigned int) juce::jmin (numBytes, (size_t) (1 << 30)));
 }
 
-// The new file's attributes are the system's defaults; the read-only one is refused before.
+// The new file takes the folder's defaults; a read-only preset is refused before it gets here.
 void keepPermissionsOf (const std::filesystem::path&, int) {}
 
 int flushToDisk (int fd) { return _commit (fd); }
