@@ -110,8 +110,8 @@ public:
     void onSavePresetChosen (const juce::File& chosen, const SaveOffer& offer);
     /** Asks before deleting the current preset; its completion is onDeletePresetConfirmed. */
     void deleteCurrentPreset();
-    /** Deletes the preset the user was asked about, when confirmed and still a preset file, and
-        rebuilds the preset menu a second later. */
+    /** Deletes the preset the user was asked about, when confirmed and still a preset file, says
+        why when that file cannot be removed, and rebuilds the preset menu a second later. */
     void onDeletePresetConfirmed (int result, const vellum::PresetPaths::NativePath& askedFile);
 
     /** The folder text looked for in the current preset's path: a preset outside such a folder is

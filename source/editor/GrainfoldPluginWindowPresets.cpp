@@ -5,6 +5,7 @@
 
 #include "PlatformActions.h"
 #include "processor/GrainfoldProcessor.h"
+#include "processor/SafeFile.h"
 #include "vellum/PresetPaths.h"
 
 #include <filesystem>
@@ -17,6 +18,9 @@ const char* const saveErrorTitle = "Preset Not Saved";
 const char* const replaceQuestion = "A preset of this name exists. Replace ";
 const char* const deleteTitle = "Delete Preset";
 const char* const deleteQuestion = "Do you want to delete the preset ";
+const char* const deleteErrorTitle = "Preset Not Deleted";
+const char* const deleteFailure = "The preset was not deleted";
+const char* const deleteFailedOtherwise = "the file could not be removed";
 
 using SafeWindow = juce::Component::SafePointer<GrainfoldPluginWindow>;
 } // namespace
@@ -123,11 +127,20 @@ void GrainfoldPluginWindow::onDeletePresetConfirmed (int result, const vellum::P
     if (result == 0)
         return;
 
-    // Only a preset file goes: never a folder, device or anything that took the file's place.
-    std::error_code error;
-    if (askedFile.is_absolute() && std::filesystem::is_regular_file (askedFile, error)
-        && vellum::PresetPaths::hasPresetExtension (askedFile))
-        std::filesystem::remove (askedFile, error);
+    // Only a preset file goes: never a folder, device or anything that took the file's place. A
+    // confirmed delete that removes nothing says why, as a failed save does.
+    if (askedFile.is_absolute())
+    {
+        using Failure = SafeFile::Failure;
+        const auto failure = vellum::PresetPaths::hasPresetExtension (askedFile) ? SafeFile::removeFile (askedFile)
+                                                                                 : Failure::other;
+        if (failure != Failure::none)
+        {
+            const auto reason = failure == Failure::other ? juce::String (TRANS (deleteFailedOtherwise))
+                                                          : SafeFile::describe (failure);
+            editorplatform::dialogs().showMessage (deleteErrorTitle, juce::String (deleteFailure) + ": " + reason + ".");
+        }
+    }
 
     presetBox.rebuildMenu (true);
 }

@@ -121,8 +121,10 @@ juce::Result GrainfoldProcessor::saveExactPresetFile (const std::filesystem::pat
     const auto* bytes = text.toRawUTF8();
 
     // Written whole or not at all: a save that fails (a full disk, a folder that cannot be made)
-    // leaves an existing preset as it was, and under a new name no file for the menu to list.
-    const auto failure = SafeFile::replaceExactly (file, bytes, std::strlen (bytes));
+    // leaves an existing preset as it was, and under a new name no file for the menu to list. A
+    // preset that is a link (into a shared library, say) is saved where it leads and stays a link;
+    // a write-protected preset or a folder of its name is refused.
+    const auto failure = SafeFile::replaceNamedFile (file, bytes, std::strlen (bytes));
     if (failure != SafeFile::Failure::none)
         return juce::Result::fail (saveFailure() + ": " + SafeFile::describe (failure) + ".");
 

@@ -22,6 +22,8 @@ namespace
 using Failure = SafeFile::Failure;
 
 constexpr int namingAttempts = 16;
+// As many links as the kernel follows in one path (SYMLOOP_MAX on Linux).
+constexpr int maximumLinkHops = 40;
 
 Failure failureOfErrno (int error)
 {
@@ -38,6 +40,7 @@ Failure failureOfErrno (int error)
         case EROFS:        return Failure::noPermission;
         case ENOENT:
         case ENOTDIR:      return Failure::folderGone;
+        case EISDIR:       return Failure::isFolder;
         default:           return Failure::other;
     }
 }
@@ -53,14 +56,14 @@ int writeSome (int fd, const char* data, size_t numBytes)
     return _write (fd, data, (unsigned int) juce::jmin (numBytes, (size_t) (1 << 30)));
 }
 
+// The new file takes the folder's defaults; a read-only preset is refused before it gets here.
+void keepPermissionsOf (const std::filesystem::path&, int) {}
+
 int flushToDisk (int fd) { return _commit (fd); }
 int closeFile (int fd)   { return _close (fd); }
 
-Failure moveOver (const std::filesystem::path& from, const std::filesystem::path& to)
+Failure failureOfLastError()
 {
-    if (MoveFileExW (from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return Failure::none;
-
     switch (GetLastError())
     {
         case ERROR_FILENAME_EXCED_RANGE:
@@ -74,6 +77,25 @@ Failure moveOver (const std::filesystem::path& from, const std::filesystem::path
         default:                      return Failure::other;
     }
 }
+
+Failure moveOver (const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    return MoveFileExW (from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? Failure::none
+                                                                                                       : failureOfLastError();
+}
+
+Failure removeEntry (const std::filesystem::path& file)
+{
+    return DeleteFileW (file.c_str()) ? Failure::none : failureOfLastError();
+}
+
+// The read-only attribute, which the system honours for every user.
+bool isWriteProtected (const std::filesystem::path& file)
+{
+    const auto attributes = GetFileAttributesW (file.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0
+        && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
 #else
 int openNew (const std::filesystem::path& path)
 {
@@ -85,6 +107,15 @@ int writeSome (int fd, const char* data, size_t numBytes)
     return (int) ::write (fd, data, juce::jmin (numBytes, (size_t) (1 << 30)));
 }
 
+// A file saved over keeps who may read and write it (a private preset stays private, a shared
+// one stays writable for its group); a new one gets the usual mode.
+void keepPermissionsOf (const std::filesystem::path& target, int fd)
+{
+    struct stat info {};
+    if (::stat (target.c_str(), &info) == 0 && S_ISREG (info.st_mode))
+        ::fchmod (fd, info.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO));
+}
+
 int flushToDisk (int fd) { return ::fsync (fd); }
 int closeFile (int fd)   { return ::close (fd); }
 
@@ -92,7 +123,45 @@ Failure moveOver (const std::filesystem::path& from, const std::filesystem::path
 {
     return std::rename (from.c_str(), to.c_str()) == 0 ? Failure::none : failureOfErrno (errno);
 }
+
+Failure removeEntry (const std::filesystem::path& file)
+{
+    return ::unlink (file.c_str()) == 0 ? Failure::none : failureOfErrno (errno);
+}
+
+// A rename replaces a file whatever its own permissions say, so they are asked first: a file
+// without any write permission (0444, the read-only attribute's counterpart, which holds for root
+// as well), or one this process may not write.
+bool isWriteProtected (const std::filesystem::path& file)
+{
+    struct stat info {};
+    if (::stat (file.c_str(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return false;
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return true;
+    // Only a plain refusal counts: a sandbox that forbids the call itself says EPERM or ENOSYS.
+    return ::faccessat (AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
 #endif
+
+// The file a link leads to, through every link on the way; the path itself when it is no link.
+// A relative target is taken from the link's own folder, as the system takes it.
+bool followLinks (std::filesystem::path& file)
+{
+    namespace fs = std::filesystem;
+    for (int hop = 0; hop <= maximumLinkHops; ++hop)
+    {
+        std::error_code error;
+        if (! fs::is_symlink (fs::symlink_status (file, error)))
+            return true;
+
+        const auto target = fs::read_symlink (file, error);
+        if (error || target.empty())
+            return false;
+        file = target.is_relative() ? file.parent_path() / target : target;
+    }
+    return false;
+}
 
 // Every byte written and flushed, and the file closed before it is measured, so what is measured is
 // what the file system holds, and no handle stays open on the file that is to be moved (Windows
@@ -147,6 +216,7 @@ SafeFile::Failure SafeFile::replaceExactly (const std::filesystem::path& target,
     if (fd < 0)
         return Failure::other;
 
+    keepPermissionsOf (target, fd);
     auto failure = writeWhole (fd, temporary, data, numBytes);
     if (failure == Failure::none)
         failure = moveOver (temporary, target);
@@ -157,6 +227,33 @@ SafeFile::Failure SafeFile::replaceExactly (const std::filesystem::path& target,
         std::filesystem::remove (temporary, ignored);
     }
     return failure;
+}
+
+SafeFile::Failure SafeFile::replaceNamedFile (const std::filesystem::path& target, const void* data, size_t numBytes)
+{
+    auto file = target;
+    if (! followLinks (file))
+        return Failure::other;
+
+    std::error_code error;
+    if (std::filesystem::is_directory (file, error))
+        return Failure::isFolder;
+    if (isWriteProtected (file))
+        return Failure::writeProtected;
+
+    return replaceExactly (file, data, numBytes);
+}
+
+SafeFile::Failure SafeFile::removeFile (const std::filesystem::path& file)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status (file, error);
+    if (std::filesystem::is_directory (status))
+        return Failure::isFolder;
+    if (! std::filesystem::is_regular_file (status))
+        return std::filesystem::exists (status) ? Failure::other : Failure::fileGone;
+
+    return removeEntry (file);
 }
 
 bool SafeFile::replaceWithData (const juce::File& target, const void* data, size_t numBytes)
@@ -177,12 +274,15 @@ juce::String SafeFile::describe (Failure failure)
 {
     switch (failure)
     {
-        case Failure::none:         return {};
-        case Failure::nameTooLong:  return TRANS ("the name is too long");
-        case Failure::diskFull:     return TRANS ("the disk is full");
-        case Failure::noPermission: return TRANS ("there is no permission to write there");
-        case Failure::folderGone:   return TRANS ("the folder does not exist");
-        case Failure::other:        break;
+        case Failure::none:           return {};
+        case Failure::nameTooLong:    return TRANS ("the name is too long");
+        case Failure::diskFull:       return TRANS ("the disk is full");
+        case Failure::noPermission:   return TRANS ("there is no permission to write there");
+        case Failure::folderGone:     return TRANS ("the folder does not exist");
+        case Failure::isFolder:       return TRANS ("there is a folder of that name");
+        case Failure::writeProtected: return TRANS ("the file is write-protected");
+        case Failure::fileGone:       return TRANS ("the file does not exist");
+        case Failure::other:          break;
     }
     return TRANS ("the file could not be written");
 }

@@ -26,6 +26,9 @@ public:
         diskFull,
         noPermission,
         folderGone,
+        isFolder,
+        writeProtected,
+        fileGone,
         other
     };
 
@@ -34,6 +37,15 @@ public:
         and no temporary file is left. */
     static Failure replaceExactly (const std::filesystem::path& target, const void* data, size_t numBytes);
 
+    /** replaceExactly for a file the user names, such as a preset. A link is written through: the
+        file it names (links followed to the end) is replaced, beside itself, and the link stays.
+        A folder or a write-protected file at that place is refused and left as it is. */
+    static Failure replaceNamedFile (const std::filesystem::path& target, const void* data, size_t numBytes);
+
+    /** Removes a regular file (a link to one removes only the link); refuses a folder, a link that
+        leads nowhere and anything else that is no regular file, and says why it failed. */
+    static Failure removeFile (const std::filesystem::path& file);
+
     /** replaceExactly at the file's path; false when any step fails. */
     static bool replaceWithData (const juce::File& target, const void* data, size_t numBytes);
 
@@ -41,6 +53,7 @@ public:
         they are). */
     static bool replaceWithText (const juce::File& target, const juce::String& text);
 
-    /** Why, in a few words ("the disk is full"); empty for none. */
+    /** Why, in a few words ("the disk is full"); empty for none. The words fit a write and a removal
+        alike, except for Failure::other, which names the write. */
     static juce::String describe (Failure failure);
 };

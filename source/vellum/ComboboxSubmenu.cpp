@@ -40,17 +40,6 @@ bool liesWithin (const NativePath& path, const NativePath& folder)
     return true;
 }
 
-bool isPresetFileName (const NativePath& name)
-{
-    // "*.mwp", matched as the platform matches file names: exactly on Linux, in any case on Windows.
-   #if JUCE_WINDOWS
-    return PresetPaths::hasPresetExtension (name);
-   #else
-    const auto& bytes = name.native();
-    return bytes.size() >= 4 && bytes.compare (bytes.size() - 4, 4, ".mwp") == 0;
-   #endif
-}
-
 struct Child
 {
     NativePath path;
@@ -59,6 +48,8 @@ struct Child
 
 // A folder's sub-folders (links to folders included) or its preset files, hidden ones included, in
 // menu order. Names are read as the file system holds them, never through JUCE's path parsing.
+// A preset is a regular file (a link to one included): a dangling link, a pipe or a device under
+// a preset's name is no preset that could be chosen.
 std::vector<Child> sortedChildren (const NativePath& folder, bool folders)
 {
     std::vector<Child> children;
@@ -67,8 +58,9 @@ std::vector<Child> sortedChildren (const NativePath& folder, bool folders)
          ! error && it != end; it.increment (error))
     {
         std::error_code typeError;
-        const bool isFolder = it->is_directory (typeError);
-        if (folders ? isFolder : (! isFolder && isPresetFileName (it->path().filename())))
+        const bool listed = folders ? it->is_directory (typeError)
+                                    : it->is_regular_file (typeError) && PresetPaths::hasPresetExtension (it->path().filename());
+        if (listed)
             children.push_back ({ it->path(), PresetPaths::textOf (it->path()) });
     }
 

@@ -77,7 +77,22 @@ NativePath nativeOf (const juce::String& path)
 
 bool hasPresetExtension (const NativePath& path)
 {
-    return textOf (path.filename()).endsWithIgnoreCase (".mwp");
+    // Compared unit by unit in ASCII: no other character may stand in for a letter of it.
+    static constexpr char extension[] = ".mwp";
+    constexpr size_t length = sizeof (extension) - 1;
+    const auto& name = path.native();
+    if (name.size() < length)
+        return false;
+
+    for (size_t i = 0; i < length; ++i)
+    {
+        auto unit = name[name.size() - length + i];
+        if (unit >= 'A' && unit <= 'Z')
+            unit = (decltype (unit)) (unit - 'A' + 'a');
+        if (unit != (decltype (unit)) extension[i])
+            return false;
+    }
+    return true;
 }
 
 juce::String presetNameOf (const juce::String& path, juce::juce_wchar separator)

@@ -22,7 +22,8 @@ juce::String textOf (const NativePath& path);
 /** The native path a text names: its bytes as they stand on Linux, its UTF-16 on Windows. */
 NativePath nativeOf (const juce::String& path);
 
-/** True when the name ends in the preset extension, in any case (as a file's extension is tested). */
+/** True when the name ends in the preset extension, in any case: ".mwp", ".MWP" and ".Mwp" are one
+    extension on every platform, so whatever a save takes for a preset the menu lists. */
 bool hasPresetExtension (const NativePath& path);
 
 /** The text after the last separator, up to (not including) its last dot; the whole text after the

@@ -2,6 +2,7 @@
 // name could be taken for: every action of the menu and the top bar acts on the file listed, by the
 // name the file system holds, and on no other file; nothing hangs.
 #include "EditorFixture.h"
+#include "NativeFileSupport.h"
 #include "PlatformRecorders.h"
 
 #include "common/Watchdog.h"
@@ -21,17 +22,6 @@ namespace
 {
 constexpr int gainParameter = 24;
 
-std::string bytesOf (const fs::path& file)
-{
-    std::ifstream in (file, std::ios::binary);
-    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
-}
-
-void put (const fs::path& file, const std::string& bytes)
-{
-    std::ofstream (file, std::ios::binary) << bytes;
-}
-
 /** Every file below the folder (links not followed) with its bytes. */
 std::map<fs::path, std::string> contentsOf (const fs::path& folder)
 {
@@ -40,13 +30,6 @@ std::map<fs::path, std::string> contentsOf (const fs::path& folder)
         if (entry.is_regular_file())
             contents[entry.path()] = bytesOf (entry.path());
     return contents;
-}
-
-/** A file as a dialog would hand it over: its path's bytes exactly as they stand. */
-juce::File dialogFileOf (const fs::path& path)
-{
-    const auto& bytes = path.native();
-    return juce::File::createFileWithoutCheckingPath (juce::String::fromUTF8 (bytes.data(), (int) bytes.size()));
 }
 
 struct Row

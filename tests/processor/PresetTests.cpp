@@ -2,9 +2,18 @@
 #include "SettingsTestSupport.h"
 
 #include "common/FileSizeLimit.h"
+#include "common/WithoutFileOverride.h"
 #include "processor/SafeXml.h"
+#include "vellum/PresetPaths.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+
+#if ! JUCE_WINDOWS
+ #include <unistd.h>
+#endif
 
 using namespace settingstest;
 
@@ -361,5 +370,146 @@ TEST_F (Presets, SaveOnAFullDiskFailsAndKeepsTheOldFile)
         const auto names = presetsFolder().findChildFiles (juce::File::findFiles, false, "*");
         EXPECT_EQ (names.size(), 1) << names[names.size() - 1].getFileName();
     }
+}
+#endif
+
+#if ! JUCE_WINDOWS
+// What can stand at a preset's place when it is saved over: a link is written through to the file
+// it names and stays a link, wherever that file lies; a write-protected file, a folder, or a file
+// in a folder that may not be written is refused with the reason, and every byte stays as it was.
+TEST_F (Presets, SavingOverALinkWritesItsTargetAndProtectedPlacesAreRefused)
+{
+    namespace fs = std::filesystem;
+    const auto presets = vellum::PresetPaths::nativeOf (presetsFolder().getFullPathName());
+    const auto shared = presets.parent_path() / "Shared";
+    const auto other = presets.parent_path() / "Other";
+
+    GrainfoldProcessor p;
+    ASSERT_TRUE (p.savePresetFile (presetsFolder().getChildFile ("old.mwp")).wasOk());
+    const auto oldBytes = bytesOf (presetsFolder().getChildFile ("old.mwp"));
+    fs::remove (presets / "old.mwp");
+    const auto putOld = [&] (const fs::path& file)
+    {
+        fs::create_directories (file.parent_path());
+        juce::File (file.string()).replaceWithData (oldBytes.getData(), oldBytes.getSize());
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;     // builds what stands at presets/P.mwp and around it
+        const char* writes;             // the file that must hold the new preset; empty when refused
+        const char* reason;             // the refusal's reason; empty when saved
+        bool withoutOverride = false;   // the check runs without root's file permission override
+    };
+    const Case cases[] = {
+        { "a link to a preset in the folder", [&] { putOld (presets / "Real.mwp"); fs::create_symlink (presets / "Real.mwp", presets / "P.mwp"); },
+          "Grainfold/Real.mwp", "" },
+        { "a link to a shared preset outside the folder", [&] { putOld (shared / "S.mwp"); fs::create_symlink (shared / "S.mwp", presets / "P.mwp"); },
+          "Shared/S.mwp", "" },
+        { "a relative link to a link", [&] { putOld (shared / "S.mwp"); fs::create_symlink ("../Shared/S.mwp", shared / "L.mwp");
+                                             fs::create_symlink ("../Shared/L.mwp", presets / "P.mwp"); },
+          "Shared/S.mwp", "" },
+        { "a link to a preset not there yet", [&] { fs::create_directories (shared); fs::create_symlink (shared / "New.mwp", presets / "P.mwp"); },
+          "Shared/New.mwp", "" },
+        { "a group's preset keeps its mode", [&] { putOld (presets / "P.mwp"); fs::permissions (presets / "P.mwp", fs::perms (0660)); },
+          "Grainfold/P.mwp", "" },
+        { "a private preset keeps its mode", [&] { putOld (shared / "S.mwp"); fs::permissions (shared / "S.mwp", fs::perms (0600));
+                                                   fs::create_symlink (shared / "S.mwp", presets / "P.mwp"); },
+          "Shared/S.mwp", "" },
+        { "a write-protected preset", [&] { putOld (presets / "P.mwp"); fs::permissions (presets / "P.mwp", fs::perms (0444)); },
+          "", "the file is write-protected" },
+        { "a write-protected preset, without root's override", [&] { putOld (presets / "P.mwp"); fs::permissions (presets / "P.mwp", fs::perms (0444)); },
+          "", "the file is write-protected", true },
+        { "a link to a write-protected preset", [&] { putOld (shared / "S.mwp"); fs::permissions (shared / "S.mwp", fs::perms (0444));
+                                                      fs::create_symlink (shared / "S.mwp", presets / "P.mwp"); },
+          "", "the file is write-protected" },
+        { "a folder in the preset's place", [&] { fs::create_directories (presets / "P.mwp"); },
+          "", "there is a folder of that name" },
+        { "a link to a folder", [&] { fs::create_directories (shared); fs::create_directory_symlink (shared, presets / "P.mwp"); },
+          "", "there is a folder of that name" },
+        { "a link into a read-only folder", [&] { putOld (shared / "S.mwp"); fs::permissions (shared, fs::perms (0555));
+                                                  fs::create_symlink (shared / "S.mwp", presets / "P.mwp"); },
+          "", "there is no permission to write there", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (const auto& folder : { presets, shared, other })
+        {
+            std::error_code ignored;
+            fs::permissions (folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+            fs::remove_all (folder, ignored);
+        }
+        fs::create_directories (presets);
+        c.make();
+
+        const auto target = presets / "P.mwp";
+        const auto wasLink = fs::is_symlink (target);
+        std::error_code noFile;
+        const auto modeBefore = fs::status (target, noFile).permissions();
+        std::map<fs::path, std::string> before;
+        for (const auto& folder : { presets, shared })
+            if (fs::exists (folder))
+                for (const auto& entry : fs::recursive_directory_iterator (folder))
+                    if (entry.is_regular_file() && ! entry.is_symlink())
+                        before[entry.path()] = bytesOf (juce::File (entry.path().string())).toString().toStdString();
+
+        setAll (p, 0.4f);
+        juce::Result result = juce::Result::ok();
+        {
+            std::optional<WithoutFileOverride> lowered;
+            if (c.withoutOverride)
+                lowered.emplace();
+            result = p.saveExactPresetFile (target);
+        }
+
+        EXPECT_EQ (fs::is_symlink (target), wasLink) << "the link was replaced";
+        if (modeBefore != fs::perms::unknown)
+            EXPECT_EQ (fs::status (target, noFile).permissions(), modeBefore) << "the mode changed";
+        if (*c.reason == 0)
+        {
+            EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+            GrainfoldProcessor reader;
+            reader.loadPresetFile (presetsFolder().getParentDirectory().getChildFile (c.writes).getFullPathName());
+            EXPECT_EQ (valuesOf (reader), valuesOf (p)) << c.writes << " does not hold the new preset";
+        }
+        else
+        {
+            EXPECT_EQ (result.getErrorMessage(), juce::String ("The preset was not saved: ") + c.reason + ".");
+        }
+
+        // Nothing else changed, nothing was left behind.
+        for (const auto& [file, bytes] : before)
+            if (*c.writes == 0 || file != presets.parent_path() / c.writes)
+                EXPECT_EQ (bytesOf (juce::File (file.string())).toString().toStdString(), bytes) << file;
+        for (const auto& folder : { presets, shared })
+            if (fs::exists (folder))
+                for (const auto& entry : fs::directory_iterator (folder))
+                    EXPECT_FALSE (entry.path().filename().string().rfind (".grainfold-", 0) == 0) << "left " << entry.path();
+    }
+
+    std::error_code ignored;
+    fs::permissions (shared, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all (shared, ignored);
+}
+
+// A preset another user owns and lets this user only read: the rename would replace it all the same.
+TEST_F (Presets, APresetThisUserMayNotWriteIsNotReplaced)
+{
+    namespace fs = std::filesystem;
+    GrainfoldProcessor p;
+    const auto file = presetsFolder().getChildFile ("Theirs.mwp");
+    ASSERT_TRUE (p.savePresetFile (file).wasOk());
+    if (::chown (file.getFullPathName().toRawUTF8(), 65534, 65534) != 0)
+        GTEST_SKIP() << "only root can give the preset to another user";
+    const auto before = bytesOf (file);
+
+    setAll (p, 0.4f);
+    const WithoutFileOverride lowered;
+    const auto result = p.savePresetFile (file);
+    EXPECT_EQ (result.getErrorMessage(), "The preset was not saved: the file is write-protected.");
+    EXPECT_EQ (bytesOf (file), before);
 }
 #endif

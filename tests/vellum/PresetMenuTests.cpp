@@ -8,6 +8,7 @@
 #include "common/Watchdog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace widgettest;
@@ -316,4 +317,23 @@ TEST_F (PresetMenu, AFileNameOfBytesThatAreNoUtf8IsListedChosenAndNamed)
         menu.setPresetName (menu.getPresetPath(), false);
         EXPECT_EQ (menu.getCurrentItemId(), id);
     }
+}
+
+TEST_F (PresetMenu, ListsEveryCaseOfTheExtensionAndOnlyPresetsThatCanBeRead)
+{
+    // Listed: the extension in any case, and a link to a preset.
+    for (auto name : { "a.mwp", "b.MWP", "c.Mwp", "real/d.mwp" })
+        preset (name);
+    ASSERT_EQ (symlink ("real/d.mwp", root.getChildFile ("link.mwp").getFullPathName().toRawUTF8()), 0);
+
+    // Not listed: other endings, a link that leads nowhere, a pipe, and a folder of a preset's name
+    // (listed as a folder).
+    for (auto name : { "e.mwpx", "f.mw", "mwp", "g.m\xc3\xbcp" })
+        preset (name);
+    ASSERT_EQ (symlink ("gone.mwp", root.getChildFile ("dangling.mwp").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (mkfifo (root.getChildFile ("pipe.mwp").getFullPathName().toRawUTF8(), 0600), 0);
+    root.getChildFile ("folder.mwp").createDirectory();
+
+    menu.rebuildMenu (false);
+    EXPECT_EQ (menuText(), ">folder.mwp|>real|  1:d|2:a|3:b|4:c|5:link|-|99999:Open presets folder");
 }
