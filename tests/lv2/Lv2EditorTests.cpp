@@ -201,20 +201,46 @@ TEST (Lv2Editor, OpensIdlesResizesAndClosesFiftyTimes)
         plugin.runSignal (256, (uint64_t) round * 256);
         EXPECT_EQ (ui.editorParent(), ui.hostWindow);
 
-        // The editor takes the nearest size its limits and aspect allow; when that is not what the
-        // host asked for, the host is told, so its window fits the editor.
+        // The editor takes the nearest size its limits and aspect allow.
         const auto& ask = asks[round % 4];
         EXPECT_EQ (ui.resize->ui_resize (ui.handle, ask.w, ask.h), 0);
         ui.idle (3);
         const auto [w, h] = ui.editorSize();
         EXPECT_TRUE (w >= minWidth && w <= maxWidth && h >= minHeight && h <= maxHeight) << w << " x " << h;
         EXPECT_NEAR ((double) w / h, 900.0 / 445.0, 0.01) << w << " x " << h;
-        if (std::abs (w - ask.w) > 1 || std::abs (h - ask.h) > 1)
-        {
-            ASSERT_FALSE (ui.toldSizes.empty());
-            EXPECT_EQ (ui.toldSizes.back(), std::make_pair (w, h))
-                << "asked for " << ask.w << " x " << ask.h << ", the editor took " << w << " x " << h;
-        }
+        if (round == 0)
+            EXPECT_NEAR (w, ask.w, 1) << "a size within the limits is taken as asked";
+    }
+}
+
+TEST (Lv2Editor, AHostAskingForASizeTheEditorCannotTakeIsToldTheSizeTaken)
+{
+    // Otherwise the host's window keeps the size it asked for around an editor of another size.
+    DisplayConnection x;
+    if (x.display == nullptr)
+        GTEST_SKIP() << "no X display";
+    Instance plugin (layouts[0]);
+    ASSERT_TRUE (plugin.ok());
+
+    struct Ask { int w, h; const char* name; };
+    const Ask asks[] = { { 4000, 4000, "above the largest" }, { 10, 10, "below the smallest" },
+                         { 1800, 445, "another aspect" } };
+    for (const auto& ask : asks)
+    {
+        SCOPED_TRACE (ask.name);
+        HostedUi ui (x.display, plugin);
+        ASSERT_NE (ui.handle, nullptr);
+        ASSERT_NE (ui.resize, nullptr);
+        ui.idle (3);
+        ui.toldSizes.clear();
+        EXPECT_EQ (ui.resize->ui_resize (ui.handle, ask.w, ask.h), 0);
+        ui.idle (3);
+        const auto taken = ui.editorSize();
+        if (ui.toldSizes.empty())
+            ADD_FAILURE() << "asked for " << ask.w << " x " << ask.h << ", the editor took " << taken.first << " x "
+                          << taken.second << " and said nothing";
+        else
+            EXPECT_EQ (ui.toldSizes.back(), taken);
     }
 }
 
