@@ -162,30 +162,34 @@ struct HostedUi
     const LV2UI_Resize* resize = nullptr;
 };
 
-struct DisplayConnection
+// One plug-in instance and a connection to the display its editors open on; a run without a
+// display skips the editor tests.
+class Lv2Editor : public ::testing::Test
 {
-    DisplayConnection()
+protected:
+    void SetUp() override
     {
         XInitThreads();
         XSetErrorHandler (ignoreXError);
         display = openDisplay();
+        if (display == nullptr)
+            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE (plugin.ok());
     }
-    ~DisplayConnection()
+
+    void TearDown() override
     {
         if (display != nullptr)
             XCloseDisplay (display);
     }
+
     Display* display = nullptr;
+    Instance plugin { layouts[0] };
 };
 } // namespace
 
-TEST (Lv2Editor, OpensIdlesResizesAndClosesFiftyTimes)
+TEST_F (Lv2Editor, OpensIdlesResizesAndClosesFiftyTimes)
 {
-    DisplayConnection x;
-    if (x.display == nullptr)
-        GTEST_SKIP() << "no X display";
-    Instance plugin (layouts[0]);
-    ASSERT_TRUE (plugin.ok());
     plugin.activate();
 
     struct Ask { int w, h; };
@@ -193,7 +197,7 @@ TEST (Lv2Editor, OpensIdlesResizesAndClosesFiftyTimes)
     for (int round = 0; round < 50; ++round)
     {
         SCOPED_TRACE ("round " + std::to_string (round));
-        HostedUi ui (x.display, plugin);
+        HostedUi ui (display, plugin);
         ASSERT_NE (ui.handle, nullptr);
         ASSERT_NE (ui.widget, nullptr);
         ASSERT_NE (ui.resize, nullptr);
@@ -213,14 +217,9 @@ TEST (Lv2Editor, OpensIdlesResizesAndClosesFiftyTimes)
     }
 }
 
-TEST (Lv2Editor, AHostAskingForASizeTheEditorCannotTakeIsToldTheSizeTaken)
+TEST_F (Lv2Editor, AHostAskingForASizeTheEditorCannotTakeIsToldTheSizeTaken)
 {
     // Otherwise the host's window keeps the size it asked for around an editor of another size.
-    DisplayConnection x;
-    if (x.display == nullptr)
-        GTEST_SKIP() << "no X display";
-    Instance plugin (layouts[0]);
-    ASSERT_TRUE (plugin.ok());
 
     struct Ask { int w, h; const char* name; };
     const Ask asks[] = { { 4000, 4000, "above the largest" }, { 10, 10, "below the smallest" },
@@ -228,7 +227,7 @@ TEST (Lv2Editor, AHostAskingForASizeTheEditorCannotTakeIsToldTheSizeTaken)
     for (const auto& ask : asks)
     {
         SCOPED_TRACE (ask.name);
-        HostedUi ui (x.display, plugin);
+        HostedUi ui (display, plugin);
         ASSERT_NE (ui.handle, nullptr);
         ASSERT_NE (ui.resize, nullptr);
         ui.idle (3);
@@ -244,26 +243,18 @@ TEST (Lv2Editor, AHostAskingForASizeTheEditorCannotTakeIsToldTheSizeTaken)
     }
 }
 
-TEST (Lv2Editor, RefusedWithoutInstanceAccessOrParent)
+TEST_F (Lv2Editor, RefusedWithoutInstanceAccessOrParent)
 {
-    DisplayConnection x;
-    if (x.display == nullptr)
-        GTEST_SKIP() << "no X display";
-    Instance plugin (layouts[0]);
-    ASSERT_TRUE (plugin.ok());
     for (const auto omit : { HostedUi::instanceAccess, HostedUi::parent })
     {
-        HostedUi ui (x.display, plugin, omit);
+        HostedUi ui (display, plugin, omit);
         ASSERT_NE (ui.descriptor, nullptr);
         EXPECT_EQ (ui.handle, nullptr) << (omit == HostedUi::parent ? "without a parent" : "without instance-access");
     }
 }
 
-TEST (Lv2Editor, WritesValuesChangedInsideThePluginToTheHostsPorts)
+TEST_F (Lv2Editor, WritesValuesChangedInsideThePluginToTheHostsPorts)
 {
-    DisplayConnection x;
-    if (x.display == nullptr)
-        GTEST_SKIP() << "no X display";
 
     Instance source (layouts[0]);
     ASSERT_TRUE (source.ok());
@@ -272,11 +263,9 @@ TEST (Lv2Editor, WritesValuesChangedInsideThePluginToTheHostsPorts)
     lilv_instance_run (source.instance, 0);
     const auto restored = source.save();
 
-    Instance plugin (layouts[0]);
-    ASSERT_TRUE (plugin.ok());
     plugin.activate();
     plugin.runSignal (256, 0);
-    HostedUi ui (x.display, plugin);
+    HostedUi ui (display, plugin);
     ASSERT_NE (ui.handle, nullptr);
     ui.idle (5);
 
