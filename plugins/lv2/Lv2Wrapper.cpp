@@ -439,8 +439,15 @@ public:
         else
             bounds = editor->getLocalBounds();
 
-        const juce::ScopedValueSetter<bool> fromHost (hostIsResizing, true);
-        editor->setSize (bounds.getWidth(), bounds.getHeight());
+        {
+            const juce::ScopedValueSetter<bool> fromHost (hostIsResizing, true);
+            editor->setSize (bounds.getWidth(), bounds.getHeight());
+        }
+
+        // A size the editor could not take leaves the host's window around another size: the host
+        // hears the one taken.
+        if (editor->getWidth() != width || editor->getHeight() != height)
+            tellHostTheSize();
         return 0;
     }
 
