@@ -18,6 +18,7 @@
 #endif
 
 #include "ClapAbi.h"
+#include "common/NativeWindow.h"
 
 #include "processor/GrainfoldProcessor.h"
 
@@ -801,7 +802,7 @@ private:
        #else
         void* const parent = (void*) window->x11;
        #endif
-        if (parent == nullptr || ! isNativeWindow (parent))
+        if (parent == nullptr || ! grainfold::plugin::isNativeWindow (parent))
             return false;
 
         // JUCE keeps an existing window (and its old parent) when the style is unchanged, so a new
@@ -814,33 +815,6 @@ private:
         return true;
     }
 
-   #if JUCE_WINDOWS
-    static bool isNativeWindow (void* handle) { return IsWindow ((HWND) handle) != FALSE; }
-   #elif JUCE_LINUX || JUCE_BSD
-    // X11 reports an unknown window only through the process's error handler, whose default ends the
-    // process; the check traps that one error and puts the host's handler back at once.
-    static bool isNativeWindow (void* handle)
-    {
-        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-        if (display == nullptr)
-            return false;
-
-        auto* x = juce::X11Symbols::getInstance();
-        const juce::XWindowSystemUtilities::ScopedXLock lock;
-        x->xSync (display, False);
-        xErrorTrapped = false;
-        const auto hostHandler = x->xSetErrorHandler ([] (::Display*, XErrorEvent*) { xErrorTrapped = true; return 0; });
-        XWindowAttributes attributes {};
-        const auto found = x->xGetWindowAttributes (display, (::Window) handle, &attributes) != 0;
-        x->xSync (display, False);
-        x->xSetErrorHandler (hostHandler);
-        return found && ! xErrorTrapped;
-    }
-
-    static inline bool xErrorTrapped = false;
-   #else
-    static bool isNativeWindow (void*) { return false; }
-   #endif
 
     static bool guiSetTransient (const clap_plugin_t*, const clap_window_t*) { return false; }
     static void guiSuggestTitle (const clap_plugin_t*, const char*) {}

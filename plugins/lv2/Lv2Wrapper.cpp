@@ -25,6 +25,7 @@
 #include <lv2/urid/urid.h>
 
 #include "Lv2Ports.h"
+#include "common/NativeWindow.h"
 #include "processor/GrainfoldProcessor.h"
 
 #include <algorithm>
@@ -481,28 +482,6 @@ private:
 
 Lv2Ui& ui (LV2UI_Handle handle) { return *static_cast<Lv2Ui*> (handle); }
 
-// X11 reports an unknown window only through the process's error handler, whose default ends the
-// process; the check traps that one error and puts the host's handler back at once.
-bool xErrorTrapped = false;
-
-bool isNativeWindow (void* handle)
-{
-    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-    if (display == nullptr)
-        return false;
-
-    auto* x = juce::X11Symbols::getInstance();
-    const juce::XWindowSystemUtilities::ScopedXLock lock;
-    x->xSync (display, False);
-    xErrorTrapped = false;
-    const auto hostHandler = x->xSetErrorHandler ([] (::Display*, XErrorEvent*) { xErrorTrapped = true; return 0; });
-    XWindowAttributes attributes {};
-    const auto found = x->xGetWindowAttributes (display, (::Window) handle, &attributes) != 0;
-    x->xSync (display, False);
-    x->xSetErrorHandler (hostHandler);
-    return found && ! xErrorTrapped;
-}
-
 // A host that gives no instance access, no parent window or no way to write ports gets no editor,
 // and the plug-in goes on working.
 LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
@@ -519,7 +498,7 @@ LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char*, const char*, L
         return nullptr;
 
     auto editorUi = std::make_unique<Lv2Ui> (plugin, write, controller, hostResize);
-    if (! isNativeWindow (parent) || ! editorUi->open (parent))
+    if (! grainfold::plugin::isNativeWindow (parent) || ! editorUi->open (parent))
         return nullptr;
 
     *widget = editorUi->widget();
