@@ -14,6 +14,7 @@
 #include "AllocationCounter.h"
 
 #include <cstddef>
+#include <cstring>
 
 #if defined(_WIN32)
  #ifndef NOMINMAX
