@@ -197,6 +197,7 @@ struct RawPlugin
     Steinberg::Vst::IComponent* component = nullptr;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
 };
+
 /** The processor's own value of a parameter, as its component state holds it (-1 when unreadable). */
 inline double processorValueOf (juce::AudioPluginInstance& plugin, const char* attribute)
 {
