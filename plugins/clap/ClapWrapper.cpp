@@ -21,6 +21,7 @@
 #include "common/NativeWindow.h"
 
 #include "processor/GrainfoldProcessor.h"
+#include "processor/HostChangeThreads.h"
 
 #include <algorithm>
 #include <array>
@@ -91,10 +92,6 @@ void copyText (char* dest, size_t capacity, const juce::String& text) noexcept
     std::memset (dest, 0, capacity);
     text.copyToUTF8 (dest, capacity);
 }
-
-// Set while the wrapper itself changes a parameter (host event, state load), so that the change is
-// not echoed back to the host as if the user had made it.
-thread_local bool changingParameterForHost = false;
 
 class ClapPlugin final : private juce::AudioProcessorListener,
                          private juce::ComponentListener
@@ -304,7 +301,7 @@ private:
 
         auto* parameter = parameters[(int) event->param_id];
         const auto value = (float) juce::jlimit (0.0, 1.0, event->value);
-        const juce::ScopedValueSetter<bool> fromHost (changingParameterForHost, true);
+        const HostChangeThreads::Scope fromHost (changingParameterForHost);
         parameter->setValue (value);
         parameter->sendValueChangedMessageToListeners (value);
     }
@@ -335,7 +332,7 @@ private:
 
     void queueChange (uint16_t type, int index, double value)
     {
-        if (changingParameterForHost || index < 0 || index >= parameters.size())
+        if (changingParameterForHost.includesCallingThread() || index < 0 || index >= parameters.size())
             return;
 
         {
@@ -600,7 +597,7 @@ private:
         if (grainfold == nullptr)
             return false;
         {
-            const juce::ScopedValueSetter<bool> fromHost (changingParameterForHost, true);
+            const HostChangeThreads::Scope fromHost (me.changingParameterForHost);
             if (! grainfold->loadOwnState (chunk.getData(), (int) chunk.getDataSize()))
                 return false;
         }
@@ -898,6 +895,10 @@ private:
     juce::AbstractFifo outgoing { outgoingCapacity };
     std::array<OutgoingChange, (size_t) outgoingCapacity> outgoingChanges {};
     juce::SpinLock outgoingWriters;
+
+    // The threads on which the wrapper itself is changing parameters (host events, a state load):
+    // what they change is not echoed back to the host as if the user had made it.
+    HostChangeThreads changingParameterForHost;
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     clap_id timerId = CLAP_INVALID_ID;

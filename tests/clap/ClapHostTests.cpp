@@ -2,6 +2,7 @@
 // does, and drives it through the C ABI only (no JUCE on this side).
 #include "ClapAbi.h"
 
+#include "../common/HeapCallCounter.h"
 #include "../common/Watchdog.h"
 
 #include <gtest/gtest.h>
@@ -1210,6 +1211,58 @@ TEST_P (ClapParameterChange, AppliesWhateverTheCallAndTheNextBlocksSoundWithIt)
 
 INSTANTIATE_TEST_SUITE_P (HostCalls, ClapParameterChange, ::testing::ValuesIn (changeCases()),
                           [] (const auto& info) { return info.param.name; });
+
+// A host may run each call on any thread of a pool. The first call on a new thread, carrying a
+// parameter change, makes no heap call, the C library's own included (counted inside the call
+// only): in a block that plays, in one refused, and in a flush. The change applies and is not sent
+// back to the host.
+TEST (ClapPlugin, FirstCallOnANewThreadMakesNoHeapCall)
+{
+    enum Call { played, refused, flushed };
+    struct Case { const char* name; Call call; double gain; };
+    const Case cases[] = { { "played", played, 0.25 }, { "refused for its length", refused, 0.75 }, { "flush", flushed, 0.5 } };
+
+    TestHost host;
+    Instance instance (host);
+    ASSERT_TRUE (instance.activate (ordinaryRate, ordinaryBlock));
+   #if defined(_WIN32)
+    ASSERT_TRUE (allocationcounter::countHeapCallsOf ((HMODULE) module.handle));
+   #endif
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Block block (0, c.call == refused ? 2 * ordinaryBlock : ordinaryBlock, instance.steadyTime);
+        block.events.add (0, masterGain, c.gain);
+        int sentBack = 0; // counted without allocating, unlike OutputEvents
+        const clap_output_events_t countSentBack { &sentBack, [] (const clap_output_events_t* l, const clap_event_header_t*)
+        {
+            ++*static_cast<int*> (l->ctx);
+            return true;
+        } };
+        block.call.out_events = &countSentBack;
+
+        clap_process_status status = CLAP_PROCESS_ERROR;
+        int heapCalls = -1;
+        std::thread ([&]
+        {
+            allocationcounter::CountedHeapScope counted;
+            if (c.call == flushed)
+                instance.params->flush (instance.plugin, &block.events.list, &countSentBack);
+            else
+                status = instance.plugin->process (instance.plugin, &block.call);
+            heapCalls = counted.count();
+        }).join();
+
+        EXPECT_EQ (heapCalls, 0);
+        if (c.call != flushed)
+        {
+            EXPECT_EQ (status, c.call == played ? CLAP_PROCESS_CONTINUE : CLAP_PROCESS_ERROR);
+        }
+        EXPECT_EQ (instance.value (masterGain), c.gain) << "the change applies";
+        EXPECT_EQ (sentBack, 0) << "the host's change is not sent back";
+    }
+}
 
 // -- event lists a host left incomplete -----------------------------------------------------------
 //

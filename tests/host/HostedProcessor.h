@@ -85,13 +85,17 @@ struct HostBlock
     Steinberg::Vst::ProcessData data;
 };
 
-/** The host's parameter changes for one call: one parameter moved to one value at the first sample. */
+/** The host's parameter changes for one call: one parameter moved to one value at the first sample.
+    A row may make the counts lie; a point asked for outside the count is noted. */
 class HostParameterChange final : public Steinberg::Vst::IParameterChanges, public Steinberg::Vst::IParamValueQueue
 {
 public:
     HostParameterChange (Steinberg::Vst::ParamID parameter, double newValue) : id (parameter), value (newValue) {}
 
-    Steinberg::int32 PLUGIN_API getParameterCount() override { return 1; }
+    Steinberg::int32 parameterCount = 1, pointCount = 1;
+    bool askedOutsideThePoints = false;
+
+    Steinberg::int32 PLUGIN_API getParameterCount() override { return parameterCount; }
     Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override
     {
         return index == 0 ? this : nullptr;
@@ -102,9 +106,11 @@ public:
     }
 
     Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
-    Steinberg::int32 PLUGIN_API getPointCount() override { return 1; }
+    Steinberg::int32 PLUGIN_API getPointCount() override { return pointCount; }
     Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& offset, Steinberg::Vst::ParamValue& v) override
     {
+        if (index < 0 || index >= pointCount)
+            askedOutsideThePoints = true;
         if (index != 0)
             return Steinberg::kResultFalse;
         offset = 0;
@@ -191,4 +197,14 @@ struct RawPlugin
     Steinberg::Vst::IComponent* component = nullptr;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
 };
+
+/** The processor's own value of a parameter, as its component state holds it (-1 when unreadable). */
+inline double processorValueOf (juce::AudioPluginInstance& plugin, const char* attribute)
+{
+    const auto state = stateOf (plugin);
+    if (state.size() <= chunkStart)
+        return -1.0;
+    const auto settings = juce::AudioProcessor::getXmlFromBinary (state.data() + chunkStart, (int) (state.size() - chunkStart));
+    return settings != nullptr ? settings->getDoubleAttribute (attribute, -1.0) : -1.0;
+}
 } // namespace grainfold::test

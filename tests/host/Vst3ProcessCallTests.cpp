@@ -169,16 +169,6 @@ namespace
 {
 constexpr int masterGain = 24; // at 0 the output is silent
 
-/** The processor's own value of a parameter, as its component state holds it (-1 when unreadable). */
-double processorValueOf (juce::AudioPluginInstance& plugin, const char* attribute)
-{
-    const auto state = stateOf (plugin);
-    if (state.size() <= chunkStart)
-        return -1.0;
-    const auto settings = juce::AudioProcessor::getXmlFromBinary (state.data() + chunkStart, (int) (state.size() - chunkStart));
-    return settings != nullptr ? settings->getDoubleAttribute (attribute, -1.0) : -1.0;
-}
-
 /** Buses that name no audio: a flush in the forms the format allows. */
 void noBuses (HostBlock& b)           { b.data.numInputs = b.data.numOutputs = 0; b.data.inputs = b.data.outputs = nullptr; }
 void emptyBuses (HostBlock& b)        { b.inBus.numChannels = b.outBus.numChannels = 0; }
@@ -271,6 +261,50 @@ TEST (Vst3ProcessCalls, EveryCallAppliesItsParameterChanges)
         HostBlock next (1024);
         ASSERT_EQ (raw.process (next), kResultTrue);
         EXPECT_LT (next.rmsFrom (512), 1.0e-6) << "the next call sounds at the old gain";
+    }
+}
+
+// A host's parameter changes whose counts are negative hold no change: nothing applies, no point
+// outside the queue is asked for, and the call is answered as without them. The counts are read
+// first in every call, so each goes through a call that plays, a flush and a refused call.
+TEST (Vst3ProcessCalls, NegativeCountsOfParameterChangesHoldNoChange)
+{
+    constexpr auto lowest = std::numeric_limits<int32>::min();
+    struct Counts { const char* name; int32 parameters, points; };
+    const Counts counts[] = {
+        { "point count -1", 1, -1 },     { "point count INT_MIN", 1, lowest },
+        { "parameter count -1", -1, 1 }, { "parameter count INT_MIN", lowest, 1 },
+    };
+    struct Call { const char* name; int samples; void (*form) (HostBlock&); tresult answer; };
+    const Call calls[] = {
+        { "512 samples", 512, [] (HostBlock&) {}, kResultTrue },
+        { "flush", 0, noBuses, kResultTrue },
+        { "refused", 512, [] (HostBlock& b) { b.outPointers[0] = nullptr; }, kInvalidArgument },
+    };
+
+    RawPlugin raw;
+    ASSERT_TRUE (raw.ok());
+    raw.start (44100.0, 512);
+    const auto gainBefore = processorValueOf (*raw.plugin, "MasterGain");
+    ASSERT_NE (gainBefore, 0.0);
+
+    for (const auto& count : counts)
+    {
+        for (const auto& call : calls)
+        {
+            SCOPED_TRACE (std::string (count.name) + ", " + call.name);
+            HostParameterChange silence (raw.parameterId (masterGain), 0.0);
+            silence.parameterCount = count.parameters;
+            silence.pointCount = count.points;
+            HostBlock block (512);
+            block.data.numSamples = call.samples;
+            call.form (block);
+            block.data.inputParameterChanges = &silence;
+
+            EXPECT_EQ (raw.process (block), call.answer);
+            EXPECT_FALSE (silence.askedOutsideThePoints);
+            EXPECT_EQ (processorValueOf (*raw.plugin, "MasterGain"), gainBefore);
+        }
     }
 }
 
