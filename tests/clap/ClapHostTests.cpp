@@ -46,6 +46,7 @@
  #include <X11/Xlib.h>
  #include <X11/Xutil.h>
 
+ #include "../common/HostDisplay.h"
  #include "../common/UncoveredImage.h"
 #endif
 
@@ -1884,25 +1885,8 @@ TEST (ClapGui, EmbedsTheEditorInAHostWindow)
 #endif
 
 #if GRAINFOLD_CLAP_TEST_X11
-// Like a DAW, the host owns the process's X error handling (a plug-in never installs its own).
-int ignoreXError (Display*, XErrorEvent*) { return 0; }
-
-// The display named by DISPLAY, or null when none is named. A virtual server resets when its last
-// client leaves, as the previous test's did, and refuses connections meanwhile: a refusal is tried
-// again for a while.
-Display* openDisplay()
-{
-    if (std::getenv ("DISPLAY") == nullptr)
-        return nullptr;
-    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);;)
-    {
-        if (auto* display = XOpenDisplay (nullptr))
-            return display;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return nullptr;
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    }
-}
+using hostdisplay::ignoreXError;
+using hostdisplay::openDisplay;
 
 TEST (ClapGui, EmbedsTheEditorInAHostWindow)
 {

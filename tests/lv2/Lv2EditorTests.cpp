@@ -3,6 +3,7 @@
 // changed inside the plug-in to the host's control ports through write_function.
 #include "Lv2Host.h"
 #include "StateChunk.h"
+#include "common/HostDisplay.h"
 
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
@@ -20,24 +21,8 @@ namespace
 // The editor's limits: 900 x 445 scaled by 0.5 to 2, at a fixed aspect ratio.
 constexpr int minWidth = 450, minHeight = 222, maxWidth = 1800, maxHeight = 890;
 
-// Like a DAW, the host owns the process's X error handling.
-int ignoreXError (Display*, XErrorEvent*) { return 0; }
-
-// The display named by DISPLAY, or null. A virtual server that has just lost its last client
-// refuses connections for a moment, so a refusal is tried again for a while.
-Display* openDisplay()
-{
-    if (std::getenv ("DISPLAY") == nullptr)
-        return nullptr;
-    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);;)
-    {
-        if (auto* display = XOpenDisplay (nullptr))
-            return display;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return nullptr;
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    }
-}
+using hostdisplay::ignoreXError;
+using hostdisplay::openDisplay;
 
 const LV2UI_Descriptor* uiDescriptor()
 {
