@@ -3,56 +3,13 @@
 #include "Lv2Host.h"
 #include "StateChunk.h"
 
-#include "common/AllocationCounter.h"
+#include "common/HeapCallCounter.h"
 
 #include <functional>
 #include <limits>
 #include <thread>
 
 using namespace grainfold::lv2test;
-
-// The plug-in's C code and JUCE's HeapBlock call malloc without operator new: this binary's malloc
-// counts those too. A sanitizer brings its own malloc, so a sanitized build counts operator new only.
-#if defined(__has_feature)
- #if __has_feature(address_sanitizer)
-  #define GRAINFOLD_OWN_MALLOC 0
- #endif
-#endif
-#if ! defined(GRAINFOLD_OWN_MALLOC) && defined(__SANITIZE_ADDRESS__)
- #define GRAINFOLD_OWN_MALLOC 0
-#endif
-#if ! defined(GRAINFOLD_OWN_MALLOC)
- #define GRAINFOLD_OWN_MALLOC 1
-#endif
-
-#if GRAINFOLD_OWN_MALLOC
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void* __libc_memalign (size_t, size_t);
-
-static void countHeapCall()
-{
-    using namespace allocationcounter;
-    if (counting.load (std::memory_order_relaxed) && std::this_thread::get_id() == countedThread.load())
-        allocations.fetch_add (1);
-}
-
-void* malloc (size_t size)                   { countHeapCall(); return __libc_malloc (size); }
-void* calloc (size_t n, size_t size)         { countHeapCall(); return __libc_calloc (n, size); }
-void* realloc (void* p, size_t size)         { countHeapCall(); return __libc_realloc (p, size); }
-void* memalign (size_t align, size_t size)   { countHeapCall(); return __libc_memalign (align, size); }
-void* aligned_alloc (size_t align, size_t size) { countHeapCall(); return __libc_memalign (align, size); }
-int posix_memalign (void** p, size_t align, size_t size)
-{
-    countHeapCall();
-    *p = __libc_memalign (align, size);
-    return *p != nullptr ? 0 : 12;
-}
-}
-#endif
 
 namespace
 {
@@ -333,7 +290,7 @@ TEST (Lv2HostileCalls, RunMakesNoHeapCallFromItsFirstCallOnAFreshThread)
         int count = -1;
         std::thread audio ([&]
         {
-            allocationcounter::CountedScope counted;
+            allocationcounter::CountedHeapScope counted;
             lv2.controls[masterGain] = 0.25f;
             lv2.runSignal (512, 0);
             lv2.controls[eqTilt] = 6.0f;
