@@ -1,4 +1,4 @@
-# Runs lv2_validate (sord_validate against the installed LV2 specifications) over every Turtle file
+# Runs lv2_validate (sord_validate against the installed LV2 vocabularies) over every Turtle file
 # of the bundle. lv2_validate exits 0 whatever it finds, so its report is read instead: it must end
 # with "Found 0 errors" and hold no error line.
 file(GLOB _turtle "${BUNDLE}/*.ttl")
